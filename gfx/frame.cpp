@@ -1,0 +1,20 @@
+// frame.cpp -- clear, copy and present whole frames: plain block moves, no per-pixel logic.
+#include "gfx/frame.h"
+
+#include "platform/platform.h"
+
+FrameBuffer* work_frame;
+FrameBuffer* text_layer;
+
+void clear_frame(FrameBuffer* frame) {
+    __builtin_memset(frame->pixels, 0, frame_bytes);
+}
+
+void copy_frame(const FrameBuffer* source, FrameBuffer* destination) {
+    __builtin_memcpy(destination->pixels, source->pixels, frame_bytes);
+}
+
+void present_frame(const FrameBuffer* frame) {
+    copy_frame(frame, vga_screen);
+    screen_written();
+}

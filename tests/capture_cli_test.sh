@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The capture tool as a person calls it: its files, its usage errors and unwritable outputs.
+set -u
+tool=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+check() {  # description, then a command that must succeed
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+status_of() { "$@" >"$work/out" 2>"$work/err"; echo $?; }
+
+for args in "" "--frames" "--frames 0" "--frames x --crc" "--bogus" "--png"; do
+    # shellcheck disable=SC2086
+    check "usage error for '$args'" test "$(status_of "$tool" $args)" = 2
+    check "usage message for '$args'" grep -q '^usage: intro-capture' "$work/err"
+done
+
+check "three PNG frames" test "$(status_of "$tool" --frames 3 --png "$work/png")" = 0
+check "frame files" test -f "$work/png/frame-0001.png" -a -f "$work/png/frame-0003.png" -a ! -e "$work/png/frame-0004.png"
+check "PNG signature" test "$(head -c 8 "$work/png/frame-0001.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+# IHDR: 320x200, bit depth 8, colour type 3 (palette).
+check "indexed 320x200" test "$(head -c 26 "$work/png/frame-0001.png" | tail -c 10 | od -An -tx1 | tr -d ' \n')" = 00000140000000c80803
+
+check "aspect PNG" test "$(status_of "$tool" --frames 1 --aspect --png "$work/aspect")" = 0
+check "640x480" test "$(head -c 24 "$work/aspect/frame-0001.png" | tail -c 8 | od -An -tx1 | tr -d ' \n')" = 00000280000001e0
+
+check "CRC lines" test "$(status_of "$tool" --frames 4 --crc)" = 0
+check "four CRCs" test "$(grep -cE '^000[1-4] [0-9a-f]{8}$' "$work/out")" = 4
+
+check "GIF" test "$(status_of "$tool" --gif "$work/loop.gif")" = 0
+check "GIF89a" test "$(head -c 6 "$work/loop.gif")" = GIF89a
+check "loops for ever" grep -q NETSCAPE2.0 "$work/loop.gif"
+
+check "unwritable GIF fails" test "$(status_of "$tool" --gif /proc/no/such.gif)" != 0
+check "message names the GIF" grep -q '/proc/no/such.gif' "$work/err"
+check "unwritable PNG dir fails" test "$(status_of "$tool" --png /proc/no-dir)" != 0
+check "message names the dir" grep -q '/proc/no-dir' "$work/err"
+check "short font fails" test "$(status_of "$tool" --crc --font /etc/hostname)" != 0
+check "message names the font" grep -q '/etc/hostname' "$work/err"
+
+echo "$failures failed"
+test "$failures" = 0

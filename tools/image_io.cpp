@@ -1,0 +1,178 @@
+// image_io.cpp -- PNG through libpng, GIF through giflib, CRC-32 through zlib.
+#include "tools/image_io.h"
+
+#include <gif_lib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/common/vga_palette.h"
+
+std::vector<uint8_t> vga_palette_rgb() {
+    std::vector<uint8_t> rgb(256 * 3);
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            rgb[static_cast<size_t>(i * 3 + c)] = dac_to_8bit(vga_default_palette[i][c]);
+        }
+    }
+    return rgb;
+}
+
+IndexedImage frame_image(const uint8_t* frame, bool aspect) {
+    IndexedImage image;
+    image.width = picture_width(aspect);
+    image.height = picture_height(aspect);
+    image.pixels.resize(static_cast<size_t>(image.width * image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const int source_y = y * 200 / image.height;
+        for (int x = 0; x < image.width; ++x) {
+            const int source_x = x * 320 / image.width;
+            image.pixels[static_cast<size_t>(y * image.width + x)] = frame[source_y * 320 + source_x];
+        }
+    }
+    return image;
+}
+
+uint32_t frame_crc32(const uint8_t* frame) {
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), frame, 64000));
+}
+
+std::string write_png(const std::string& path, const IndexedImage& image) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return "cannot write " + path + ": " + std::strerror(errno);
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return "cannot write " + path + ": PNG encoding failed";
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const std::vector<uint8_t> rgb = vga_palette_rgb();
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = png_color{rgb[static_cast<size_t>(i * 3)], rgb[static_cast<size_t>(i * 3 + 1)],
+                               rgb[static_cast<size_t>(i * 3 + 2)]};
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        png_write_row(png, &image.pixels[static_cast<size_t>(y * image.width)]);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) {
+        return "cannot write " + path + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+namespace {
+
+std::string gif_error(const std::string& path, int code) {
+    const char* text = GifErrorString(code);
+    return "cannot write " + path + ": " + (text != nullptr ? text : "GIF encoding failed");
+}
+
+}  // namespace
+
+GifWriter::~GifWriter() {
+    if (file_ != nullptr) {
+        int error = 0;
+        EGifCloseFile(static_cast<GifFileType*>(file_), &error);
+    }
+}
+
+std::string GifWriter::open(const std::string& path, int width, int height) {
+    path_ = path;
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (gif == nullptr) {
+        return "cannot write " + path + ": " + std::strerror(errno);
+    }
+    file_ = gif;
+    const std::vector<uint8_t> rgb = vga_palette_rgb();
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = GifColorType{rgb[static_cast<size_t>(i * 3)], rgb[static_cast<size_t>(i * 3 + 1)],
+                                  rgb[static_cast<size_t>(i * 3 + 2)]};
+    }
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    const int put = EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    GifFreeMapObject(map);
+    if (put != GIF_OK) {
+        return gif_error(path, gif->Error);
+    }
+    // NETSCAPE2.0 application extension: loop for ever.
+    const unsigned char netscape[] = "NETSCAPE2.0";
+    const unsigned char loop[] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(gif, 11, netscape) != GIF_OK ||
+        EGifPutExtensionBlock(gif, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK) {
+        return gif_error(path, gif->Error);
+    }
+    return {};
+}
+
+std::string GifWriter::add(const IndexedImage& image, int delay_centiseconds) {
+    auto* gif = static_cast<GifFileType*>(file_);
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = delay_centiseconds;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK ||
+        EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) != GIF_OK) {
+        return gif_error(path_, gif->Error);
+    }
+    std::vector<GifPixelType> row(static_cast<size_t>(image.width));
+    for (int y = 0; y < image.height; ++y) {
+        std::memcpy(row.data(), &image.pixels[static_cast<size_t>(y * image.width)], row.size());
+        if (EGifPutLine(gif, row.data(), image.width) != GIF_OK) {
+            return gif_error(path_, gif->Error);
+        }
+    }
+    return {};
+}
+
+std::string GifWriter::close() {
+    auto* gif = static_cast<GifFileType*>(file_);
+    file_ = nullptr;
+    int error = 0;
+    if (EGifCloseFile(gif, &error) != GIF_OK) {
+        return gif_error(path_, error);
+    }
+    return {};
+}
+
+std::vector<IndexedImage> read_gif(const std::string& path) {
+    std::vector<IndexedImage> frames;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) {
+        return frames;
+    }
+    if (DGifSlurp(gif) == GIF_OK) {
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& saved = gif->SavedImages[i];
+            IndexedImage image;
+            image.width = saved.ImageDesc.Width;
+            image.height = saved.ImageDesc.Height;
+            image.pixels.assign(saved.RasterBits,
+                                saved.RasterBits + static_cast<size_t>(image.width * image.height));
+            frames.push_back(std::move(image));
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
+}

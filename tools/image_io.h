@@ -1,0 +1,42 @@
+// image_io.h -- indexed-colour pictures of frames: PNG and animated GIF files, and CRC-32s.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A picture of palette indices, row-major, with the 256-colour palette it is shown with.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The VGA default palette in 8-bit channels, 256 RGB triples.
+std::vector<uint8_t> vga_palette_rgb();
+
+// A 320x200 frame as a picture, or stretched to 640x480 as a 4:3 monitor shows it: every pixel
+// two columns wide and, on average, 2.4 rows tall (nearest neighbour, so indices stay exact).
+IndexedImage frame_image(const uint8_t* frame, bool aspect);
+constexpr int picture_width(bool aspect) { return aspect ? 640 : 320; }
+constexpr int picture_height(bool aspect) { return aspect ? 480 : 200; }
+
+uint32_t frame_crc32(const uint8_t* frame);
+
+// Each returns an empty string on success, else a message naming the path.
+std::string write_png(const std::string& path, const IndexedImage& image);
+
+class GifWriter {
+public:
+    ~GifWriter();
+    std::string open(const std::string& path, int width, int height);  // loops for ever
+    std::string add(const IndexedImage& image, int delay_centiseconds);
+    std::string close();
+
+private:
+    void* file_ = nullptr;
+    std::string path_;
+};
+
+// The frames of a GIF file; empty when it cannot be read.
+std::vector<IndexedImage> read_gif(const std::string& path);

@@ -1,0 +1,139 @@
+// intro_capture.cpp -- runs the intro on the headless machine and writes what a person would see.
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "gfx/frame.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "tools/image_io.h"
+
+namespace {
+
+constexpr int loop_frames = 255;
+
+const char usage[] =
+    "usage: intro-capture [--frames N] [--png DIR] [--gif FILE] [--crc] [--aspect] [--font FILE]\n"
+    "  --frames N   capture frames 1 to N (default 255, the whole loop)\n"
+    "  --png DIR    write DIR/frame-0001.png ...: indexed colour, the VGA default palette\n"
+    "  --gif FILE   write the 255-frame loop as an animated GIF that loops for ever\n"
+    "  --crc        print the CRC-32 of each frame: frame number, then the CRC in hex\n"
+    "  --aspect     pictures at 640x480, as a 4:3 monitor shows the 320x200 mode\n"
+    "  --font FILE  draw with this 4,096-byte 8x16 font instead of the console font\n"
+    "At least one of --png, --gif and --crc is needed.\n";
+
+int usage_error(const char* why) {
+    std::fprintf(stderr, "intro-capture: %s\n%s", why, usage);
+    return 2;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "intro-capture: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long frames = loop_frames;
+    std::string png_dir;
+    std::string gif_path;
+    std::string font_path;
+    bool crc = false;
+    bool aspect = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--frames" && has_value) {
+            char* end = nullptr;
+            frames = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || frames < 1 || frames > 1000000) {
+                return usage_error("--frames takes a whole number from 1 to 1000000");
+            }
+        } else if (arg == "--png" && has_value) {
+            png_dir = argv[++i];
+        } else if (arg == "--gif" && has_value) {
+            gif_path = argv[++i];
+        } else if (arg == "--font" && has_value) {
+            font_path = argv[++i];
+        } else if (arg == "--crc") {
+            crc = true;
+        } else if (arg == "--aspect") {
+            aspect = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else {
+            return usage_error(("unknown or incomplete argument: " + arg).c_str());
+        }
+    }
+    if (png_dir.empty() && gif_path.empty() && !crc) {
+        return usage_error("nothing to write");
+    }
+
+    Font8x16 font{};
+    headless::Script script;
+    if (!font_path.empty()) {
+        std::ifstream in(font_path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(font.glyph_rows), sizeof font.glyph_rows);
+        if (!in || in.peek() != std::ifstream::traits_type::eof()) {
+            return fail("cannot read " + font_path + " as a font of exactly 4096 bytes");
+        }
+        script.font = &font;
+    }
+    if (!png_dir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(png_dir, error);
+        if (error || !std::filesystem::is_directory(png_dir)) {
+            return fail("cannot write " + png_dir + ": not a directory that can be made");
+        }
+    }
+    GifWriter gif;
+    if (!gif_path.empty()) {
+        if (std::string error = gif.open(gif_path, picture_width(aspect), picture_height(aspect)); !error.empty()) {
+            return fail(error);
+        }
+        frames = std::max<long>(frames, loop_frames);
+    }
+
+    std::string first_error;
+    script.steps.push_back({headless::When::after_frame, static_cast<uint32_t>(frames),
+                            headless::Event::key, headless::key_enter});
+    script.on_frame = [&](uint64_t frame, const FrameBuffer& screen) {
+        if (!first_error.empty()) {
+            return;
+        }
+        if (crc) {
+            std::printf("%04llu %08x\n", static_cast<unsigned long long>(frame),
+                        frame_crc32(screen.pixels));
+        }
+        const bool in_png = !png_dir.empty() && frame <= static_cast<uint64_t>(frames);
+        const bool in_gif = !gif_path.empty() && frame <= loop_frames;
+        if (!in_png && !in_gif) {
+            return;
+        }
+        const IndexedImage image = frame_image(screen.pixels, aspect);
+        if (in_png) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04llu.png", static_cast<unsigned long long>(frame));
+            first_error = write_png((std::filesystem::path(png_dir) / name).string(), image);
+        }
+        if (in_gif && first_error.empty()) {
+            first_error = gif.add(image, 2);
+        }
+    };
+    const headless::Outcome outcome = headless::run(script);
+    if (first_error.empty() && !gif_path.empty()) {
+        first_error = gif.close();
+    }
+    if (!first_error.empty()) {
+        return fail(first_error);
+    }
+    if (outcome.status != 0) {
+        return fail("the intro ended with status " + std::to_string(outcome.status));
+    }
+    return 0;
+}
