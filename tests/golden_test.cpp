@@ -54,7 +54,7 @@ TEST(Golden, EveryFrameOfTheLoopMatches) {
 
     std::vector<std::vector<uint8_t>> frames;
     headless::Script script;
-    script.steps = {{headless::When::after_frame, 256, headless::Event::key, headless::key_space}};
+    script.steps = std::vector<headless::Step>{{headless::When::after_frame, 256, headless::Event::key, headless::key_space}};
     script.on_frame = [&](uint64_t, const FrameBuffer& screen) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(&screen);
         frames.emplace_back(bytes, bytes + 64000);

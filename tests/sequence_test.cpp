@@ -70,7 +70,7 @@ TEST(Sequence, ClosingTextTable) {
 
 TEST(Sequence, ServicesInOrder) {
     Script script;
-    script.steps = {key(When::after_frame, 3, headless::key_space)};
+    script.steps = std::vector<headless::Step>{key(When::after_frame, 3, headless::key_space)};
     const Outcome o = headless::run(script);
     expect_normal_end(o);
     EXPECT_EQ(o.frames, 3u);
@@ -112,7 +112,7 @@ TEST(Sequence, KeysEndTheAnimationAndAreAllDrained) {
 
 TEST(Sequence, KeysAfterTheDrainStayWaiting) {
     Script script;
-    script.steps = {key(When::after_frame, 2, headless::key_space), key(When::after_drain, 0, headless::key_up),
+    script.steps = std::vector<headless::Step>{key(When::after_frame, 2, headless::key_space), key(When::after_drain, 0, headless::key_up),
                     key(When::during_line, 9, 0x1E61)};
     const Outcome o = headless::run(script);
     expect_normal_end(o);
@@ -122,7 +122,7 @@ TEST(Sequence, KeysAfterTheDrainStayWaiting) {
 TEST(Sequence, KeyboardBreakDuringTheAnimationStopsAtTheDrain) {
     for (uint32_t frame : {1u, 2u, 100u}) {
         Script script;
-        script.steps = {keyboard_break(When::after_frame, frame), key(When::after_frame, frame, headless::key_space)};
+        script.steps = std::vector<headless::Step>{keyboard_break(When::after_frame, frame), key(When::after_frame, frame, headless::key_space)};
         const Outcome o = headless::run(script);
         SCOPED_TRACE(frame);
         EXPECT_EQ(o.status, 255);
@@ -140,7 +140,7 @@ TEST(Sequence, KeyboardBreakDuringTheAnimationStopsAtTheDrain) {
 
 TEST(Sequence, KeyboardBreakDuringStartUpEndsAfterTheFirstFrame) {
     Script script;
-    script.steps = {keyboard_break(When::at_start, 0)};
+    script.steps = std::vector<headless::Step>{keyboard_break(When::at_start, 0)};
     const Outcome o = headless::run(script);
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.frames, 1u);
@@ -157,7 +157,7 @@ TEST(Sequence, KeyboardBreakAfterTheDrainEndsAfterTheLineBeingWritten) {
                  {When::during_line, 17, 17}};
     for (const auto& c : cases) {
         Script script;
-        script.steps = {key(When::after_frame, 5, headless::key_enter), keyboard_break(c.when, c.n),
+        script.steps = std::vector<headless::Step>{key(When::after_frame, 5, headless::key_enter), keyboard_break(c.when, c.n),
                         key(When::during_line, 17, 0x1E61)};
         const Outcome o = headless::run(script);
         SCOPED_TRACE(c.lines_before_break);
@@ -178,7 +178,7 @@ TEST(Sequence, NoMemoryForEitherBufferIsRuntimeError203) {
     for (uint32_t budget : {0u, 63999u, 64000u, 127999u}) {
         Script script;
         script.memory_budget = budget;
-        script.steps = {key(When::at_start, 0, headless::key_space)};
+        script.steps = std::vector<headless::Step>{key(When::at_start, 0, headless::key_space)};
         const Outcome o = headless::run(script);
         SCOPED_TRACE(budget);
         EXPECT_EQ(o.status, 203);
@@ -190,14 +190,14 @@ TEST(Sequence, NoMemoryForEitherBufferIsRuntimeError203) {
     }
     Script enough;
     enough.memory_budget = 128000;
-    enough.steps = {key(When::at_start, 0, headless::key_space)};
+    enough.steps = std::vector<headless::Step>{key(When::at_start, 0, headless::key_space)};
     expect_normal_end(headless::run(enough));
 }
 
 TEST(Sequence, ConsoleFailureStopsWithItsCode) {
     for (uint32_t line : {1u, 2u, 4u, 17u}) {
         Script script;
-        script.steps = {key(When::at_start, 0, headless::key_space)};
+        script.steps = std::vector<headless::Step>{key(When::at_start, 0, headless::key_space)};
         script.console_fail_line = line;
         script.console_fail_code = 101;
         const Outcome o = headless::run(script);
@@ -215,7 +215,7 @@ TEST(Sequence, ScreenShowsEachComposedFrame) {
     // Two frames 255 apart are the same picture; neighbours differ; frame 1 has banner and rings.
     std::vector<std::vector<uint8_t>> shown;
     Script script;
-    script.steps = {key(When::after_frame, 257, headless::key_space)};
+    script.steps = std::vector<headless::Step>{key(When::after_frame, 257, headless::key_space)};
     script.on_frame = [&](uint64_t, const FrameBuffer& screen) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(&screen);
         shown.emplace_back(bytes, bytes + 64000);
