@@ -5,6 +5,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,10 +96,16 @@ GifWriter::~GifWriter() {
 
 std::string GifWriter::open(const std::string& path, int width, int height) {
     path_ = path;
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    if (gif == nullptr) {
+    // Opened here rather than by giflib, which would make the file readable by its owner alone.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
         return "cannot write " + path + ": " + std::strerror(errno);
+    }
+    int error = 0;
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);
+    if (gif == nullptr) {
+        ::close(fd);
+        return gif_error(path, error);
     }
     file_ = gif;
     const std::vector<uint8_t> rgb = vga_palette_rgb();
