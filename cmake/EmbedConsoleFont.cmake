@@ -7,7 +7,8 @@ set(INTRO_CONSOLE_FONT "" CACHE FILEPATH
 set(_font "${INTRO_CONSOLE_FONT}")
 if(NOT _font)
   find_file(_default_font NAMES default8x16.psf.gz default8x16.psfu.gz default8x16.psf default8x16.psfu
-            PATHS /usr/share/consolefonts /usr/share/kbd/consolefonts NO_DEFAULT_PATH)
+            PATHS /usr/share/consolefonts /usr/share/kbd/consolefonts NO_DEFAULT_PATH
+            NO_CMAKE_FIND_ROOT_PATH)  # a file of the build machine, also when cross-compiling
   if(NOT _default_font)
     message(FATAL_ERROR
       "No console font found: install Debian's console-data package (it provides "
