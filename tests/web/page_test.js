@@ -1,0 +1,221 @@
+// page_test.js -- the page in Debian's Chromium, headless, as a person meets it: the picture is
+// one of the golden frames at 4:3, keys and a click end it with the closing text and status 0,
+// Ctrl+C and Ctrl+Break end it with "^C" and status 255, and the console stays free of errors.
+// Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const {test, before, after} = require('node:test');
+
+if (!fs.existsSync(path.join(__dirname, 'node_modules', 'playwright-core'))) {
+  console.error(`no test tools in ${__dirname}/node_modules: run npm ci there (scripts/test does)`);
+  process.exit(1);
+}
+const {GifReader} = require('omggif');
+const {serve, launch} = require('./page_server');
+
+const [pageDir, goldenGif, fontFile] = process.argv.slice(2).map((p) => path.resolve(p));
+
+const closingLines = [
+  '\xFE Coded by Kez',
+  '',
+  "Join RERIDE now, it's free and cewl!",
+  'Dial 31-70-362718 or 31-10-484052 and be a node...',
+  '',
+  'RERIDE distributes CHEATS/PATCHES/MUSIC/DEMOS & DOORS',
+  '       is (currently) distributing:',
+  '         - All releases of Zorvane',
+  '         - All releases of Quenthaus',
+  '         (your group can be here too)',
+  '',
+  'RERIde WHQ is "Pyxwell"',
+  '              scyzo Mordrake',
+  '       HQ2 is "Nimbrel"',
+  '              scyzo Talvos',
+  '',
+  'Cya l8er m8(s)',
+];
+const grey = [0xAA, 0xAA, 0xAA];  // text mode colour 7
+
+// The 255 golden frames as 320x200 RGB.
+function goldenFrames() {
+  const gif = new GifReader(fs.readFileSync(goldenGif));
+  const frames = [];
+  for (let i = 0; i < gif.numFrames(); ++i) {
+    const rgba = new Uint8Array(320 * 200 * 4);
+    gif.decodeAndBlitFrameRGBA(i, rgba);
+    frames.push(Buffer.from(rgba.filter((_, at) => at % 4 !== 3)));
+  }
+  return frames;
+}
+
+// The 256 glyphs of the console font the build embedded (PSF 1 or 2).
+function fontGlyphs() {
+  const psf = fs.readFileSync(fontFile);
+  const offset = psf[0] === 0x36 && psf[1] === 0x04 ? 4 : psf.readUInt32LE(8);
+  return psf.subarray(offset, offset + 4096);
+}
+
+// What an 80x25 text screen in grey on black shows with these lines from the top-left: 640x400 RGB.
+function textScreen(lines) {
+  const font = fontGlyphs();
+  const rgb = Buffer.alloc(640 * 400 * 3);
+  lines.forEach((line, row) => {
+    Buffer.from(line, 'latin1').forEach((code, column) => {
+      for (let j = 0; j < 16; ++j) {
+        for (let k = 0; k < 8; ++k) {
+          if (font[code * 16 + j] & (0x80 >> k)) {
+            rgb.set(grey, ((row * 16 + j) * 640 + column * 8 + k) * 3);
+          }
+        }
+      }
+    });
+  });
+  return rgb;
+}
+
+let frames;
+let site;
+let browser;
+
+before(async () => {
+  frames = goldenFrames();
+  assert.strictEqual(frames.length, 255);
+  site = await serve(pageDir);
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) site.server.close();
+});
+
+// A fresh page at the intro's address, recording every console error and uncaught exception.
+async function openPage(url = site.url) {
+  const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') page.problems.push(m.text()); });
+  page.on('pageerror', (e) => page.problems.push(String(e)));
+  await page.goto(url);
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+  return page;
+}
+
+// The canvas as its picture's own pixels: the colour at the centre of each pixel's block in the
+// canvas's backing store, which holds whole multiples of the picture's size.
+async function screenPixels(page) {
+  const read = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const [width, height] = canvas.dataset.mode === 'text' ? [640, 400] : [320, 200];
+    const across = canvas.width / width;
+    const down = canvas.height / height;
+    const copy = document.createElement('canvas');  // read from a copy: the page's own canvas is not for reading
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const reader = copy.getContext('2d', {willReadFrequently: true});
+    reader.drawImage(canvas, 0, 0);
+    const all = reader.getImageData(0, 0, canvas.width, canvas.height).data;
+    let rgb = '';
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const at = (Math.floor((y + 0.5) * down) * canvas.width + Math.floor((x + 0.5) * across)) * 4;
+        rgb += String.fromCharCode(all[at], all[at + 1], all[at + 2]);
+      }
+    }
+    return {mode: canvas.dataset.mode, width, height, across, down, rgb: btoa(rgb)};
+  });
+  assert(Number.isInteger(read.across) && Number.isInteger(read.down),
+         `backing store ${read.across}x${read.down} times the picture`);
+  return {...read, rgb: Buffer.from(read.rgb, 'base64')};
+}
+
+function matchingFrame(rgb) {
+  return frames.findIndex((frame) => frame.equals(rgb));
+}
+
+async function exitStatus(page) {
+  await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus !== undefined);
+  return Number(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus));
+}
+
+test('the page shows golden frames, 4:3 and centred, at 70 frames a second', async () => {
+  const page = await openPage();
+  for (let look = 0; look < 3; ++look) {
+    const screen = await screenPixels(page);
+    assert.strictEqual(screen.mode, 'graphics');
+    assert.notStrictEqual(matchingFrame(screen.rgb), -1, 'the canvas equals one of the 255 golden frames');
+    await page.waitForTimeout(150);
+  }
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height, focused: document.activeElement.id};
+  });
+  assert(Math.abs(box.width / box.height - 4 / 3) < 0.01, `box ${box.width}x${box.height} is 4:3`);
+  assert.strictEqual(box.height, 700, 'fills the window height');
+  assert(Math.abs(box.left - (1000 - box.width) / 2) < 1 && box.top === 0, 'centred');
+  assert.strictEqual(box.focused, 'screen', 'the canvas has the keyboard focus');
+
+  // Pace over two seconds of the page's own clock: generous bounds around 70.086, for shared machines.
+  const rate = await page.evaluate(async () => {
+    const screen = document.getElementById('screen');
+    const start = [performance.now(), Number(screen.dataset.frame)];
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    return (Number(screen.dataset.frame) - start[1]) * 1000 / (performance.now() - start[0]);
+  });
+  assert(rate > 50 && rate < 90, `${rate.toFixed(1)} frames a second`);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+const endings = [
+  {name: 'Enter', act: (page) => page.keyboard.press('Enter')},
+  {name: 'an arrow key (two key codes)', act: (page) => page.keyboard.press('ArrowUp')},
+  {name: 'a click on the canvas', act: (page) => page.click('#screen')},
+];
+for (const ending of endings) {
+  test(`${ending.name} ends it with the closing text and status 0`, async () => {
+    const page = await openPage();
+    await ending.act(page);
+    assert.strictEqual(await exitStatus(page), 0);
+    const screen = await screenPixels(page);
+    assert.strictEqual(screen.mode, 'text');
+    assert(screen.rgb.equals(textScreen(closingLines)), 'the 17 lines, grey on black, from the top-left');
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+for (const keys of ['Control+c', 'Control+Pause']) {
+  test(`${keys} ends it with "^C" and status 255, no closing text`, async () => {
+    const page = await openPage();
+    await page.keyboard.press(keys);
+    assert.strictEqual(await exitStatus(page), 255);
+    const screen = await screenPixels(page);
+    assert.strictEqual(screen.mode, 'graphics', 'the text mode never comes back');
+    // "^C" in the top-left character cells; everything else is the last frame shown.
+    const caret = textScreen(['^C']);
+    const last = frames.find((frame) => {
+      for (let y = 0; y < 200; ++y) {
+        for (let x = 0; x < 320; ++x) {
+          const at = (y * 320 + x) * 3;
+          const want = x < 16 && y < 16 ? caret.subarray((y * 640 + x) * 3, (y * 640 + x) * 3 + 3) : frame.subarray(at, at + 3);
+          if (!screen.rgb.subarray(at, at + 3).equals(want)) return false;
+        }
+      }
+      return true;
+    });
+    assert(last, '"^C" over one of the golden frames');
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('the page works opened as a plain file', async () => {
+  const page = await openPage('file://' + path.join(pageDir, 'index.html'));
+  assert.notStrictEqual(matchingFrame((await screenPixels(page)).rgb), -1);
+  await page.keyboard.press('Escape');
+  assert.strictEqual(await exitStatus(page), 0);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
