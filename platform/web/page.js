@@ -130,7 +130,8 @@ var introPage = (function () {
   });
   document.getElementById('fullscreen').addEventListener('click', function () {
     var page = document.documentElement;
-    (page.requestFullscreen || page.webkitRequestFullscreen).call(page);
+    var asked = (page.requestFullscreen || page.webkitRequestFullscreen).call(page);
+    if (asked && asked.catch) asked.catch(function () {});  // refused: the page stays as it is
     canvas.focus();
   });
   window.addEventListener('resize', layout);

@@ -168,6 +168,19 @@ test('the page shows golden frames, 4:3 and centred, at 70 frames a second', asy
   await page.close();
 });
 
+test('the full-screen button is no key press', async () => {
+  const page = await openPage();
+  await page.click('#fullscreen');
+  const frame = Number(await page.evaluate(() => document.getElementById('screen').dataset.frame));
+  await page.waitForFunction((f) => Number(document.getElementById('screen').dataset.frame) > f + 10, frame);
+  const state = await page.evaluate(() => ({...document.getElementById('screen').dataset, focused: document.activeElement.id}));
+  assert.strictEqual(state.exitStatus, undefined, 'the intro goes on');
+  assert.strictEqual(state.mode, 'graphics');
+  assert.strictEqual(state.focused, 'screen', 'the keys go back to the intro');
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
 const endings = [
   {name: 'Enter', act: (page) => page.keyboard.press('Enter')},
   {name: 'an arrow key (two key codes)', act: (page) => page.keyboard.press('ArrowUp')},
