@@ -1,7 +1,7 @@
 // page_test.js -- the page in Debian's Chromium, headless, as a person meets it: the picture is
 // one of the golden frames at 4:3, keys and a click end it with the closing text and status 0,
 // Ctrl+C and Ctrl+Break end it with "^C" and status 255, and the console stays free of errors.
-// Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF
+// Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF [SCREENSHOT_DIR]
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -15,7 +15,7 @@ if (!fs.existsSync(path.join(__dirname, 'node_modules', 'playwright-core'))) {
 const {GifReader} = require('omggif');
 const {serve, launch} = require('./page_server');
 
-const [pageDir, goldenGif, fontFile] = process.argv.slice(2).map((p) => path.resolve(p));
+const [pageDir, goldenGif, fontFile, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
 const closingLines = [
   '\xFE Coded by Kez',
@@ -134,6 +134,13 @@ function matchingFrame(rgb) {
   return frames.findIndex((frame) => frame.equals(rgb));
 }
 
+// Keeps what a person would see, to look at (no judgement is made on it).
+async function keepScreenshot(page, name) {
+  if (!screenshotDir) return;
+  fs.mkdirSync(screenshotDir, {recursive: true});
+  await page.screenshot({path: path.join(screenshotDir, name + '.png')});
+}
+
 async function exitStatus(page) {
   await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus !== undefined);
   return Number(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus));
@@ -155,6 +162,7 @@ test('the page shows golden frames, 4:3 and centred, at 70 frames a second', asy
   assert.strictEqual(box.height, 700, 'fills the window height');
   assert(Math.abs(box.left - (1000 - box.width) / 2) < 1 && box.top === 0, 'centred');
   assert.strictEqual(box.focused, 'screen', 'the canvas has the keyboard focus');
+  await keepScreenshot(page, 'animation');
 
   // Pace over two seconds of the page's own clock: generous bounds around 70.086, for shared machines.
   const rate = await page.evaluate(async () => {
@@ -194,6 +202,7 @@ for (const ending of endings) {
     const screen = await screenPixels(page);
     assert.strictEqual(screen.mode, 'text');
     assert(screen.rgb.equals(textScreen(closingLines)), 'the 17 lines, grey on black, from the top-left');
+    await keepScreenshot(page, 'closing-text');
     assert.deepStrictEqual(page.problems, []);
     await page.close();
   });
@@ -219,6 +228,7 @@ for (const keys of ['Control+c', 'Control+Pause']) {
       return true;
     });
     assert(last, '"^C" over one of the golden frames');
+    await keepScreenshot(page, 'break');
     assert.deepStrictEqual(page.problems, []);
     await page.close();
   });
