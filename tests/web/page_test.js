@@ -92,8 +92,8 @@ after(async () => {
 });
 
 // A fresh page at the intro's address, recording every console error and uncaught exception.
-async function openPage(url = site.url) {
-  const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+async function openPage(url = site.url, view = {viewport: {width: 1000, height: 700}}) {
+  const page = await browser.newPage(view);
   page.problems = [];
   page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') page.problems.push(m.text()); });
   page.on('pageerror', (e) => page.problems.push(String(e)));
@@ -130,6 +130,17 @@ async function screenPixels(page) {
   return {...read, rgb: Buffer.from(read.rgb, 'base64')};
 }
 
+// The canvas's box in the window is want, to layout's rounding.
+async function expectBox(page, want) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+  for (const side of Object.keys(want)) {
+    assert(Math.abs(box[side] - want[side]) < 0.1, `canvas box ${JSON.stringify(box)}, not ${JSON.stringify(want)}`);
+  }
+}
+
 function matchingFrame(rgb) {
   return frames.findIndex((frame) => frame.equals(rgb));
 }
@@ -154,14 +165,8 @@ test('the page shows golden frames, 4:3 and centred, at 70 frames a second', asy
     assert.notStrictEqual(matchingFrame(screen.rgb), -1, 'the canvas equals one of the 255 golden frames');
     await page.waitForTimeout(150);
   }
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return {left: r.left, top: r.top, width: r.width, height: r.height, focused: document.activeElement.id};
-  });
-  assert(Math.abs(box.width / box.height - 4 / 3) < 0.01, `box ${box.width}x${box.height} is 4:3`);
-  assert.strictEqual(box.height, 700, 'fills the window height');
-  assert(Math.abs(box.left - (1000 - box.width) / 2) < 1 && box.top === 0, 'centred');
-  assert.strictEqual(box.focused, 'screen', 'the canvas has the keyboard focus');
+  await expectBox(page, {left: (1000 - 2800 / 3) / 2, top: 0, width: 2800 / 3, height: 700});
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'screen', 'the canvas has the keyboard focus');
   await keepScreenshot(page, 'animation');
 
   // Pace over two seconds of the page's own clock: generous bounds around 70.086, for shared machines.
@@ -176,9 +181,26 @@ test('the page shows golden frames, 4:3 and centred, at 70 frames a second', asy
   await page.close();
 });
 
-test('the full-screen button is no key press', async () => {
+test('a tall window on a high-density screen: 4:3 across its width, sharp blocks, after a resize too', async () => {
+  const page = await openPage(site.url, {viewport: {width: 600, height: 900}, deviceScaleFactor: 2});
+  await expectBox(page, {left: 0, top: 225, width: 600, height: 450});
+  let screen = await screenPixels(page);
+  assert.deepStrictEqual([screen.across, screen.down], [4, 5], 'whole multiples just above 1200x900');
+  assert.notStrictEqual(matchingFrame(screen.rgb), -1);
+  await page.setViewportSize({width: 1000, height: 700});
+  await page.waitForTimeout(100);
+  await expectBox(page, {left: (1000 - 2800 / 3) / 2, top: 0, width: 2800 / 3, height: 700});
+  screen = await screenPixels(page);
+  assert.deepStrictEqual([screen.across, screen.down], [6, 7]);
+  assert.notStrictEqual(matchingFrame(screen.rgb), -1);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('the full-screen button and Shift, Ctrl or Alt alone are no key press', async () => {
   const page = await openPage();
   await page.click('#fullscreen');
+  for (const key of ['Shift', 'Control', 'Alt']) await page.keyboard.press(key);
   const frame = Number(await page.evaluate(() => document.getElementById('screen').dataset.frame));
   await page.waitForFunction((f) => Number(document.getElementById('screen').dataset.frame) > f + 10, frame);
   const state = await page.evaluate(() => ({...document.getElementById('screen').dataset, focused: document.activeElement.id}));
