@@ -1,0 +1,47 @@
+// frame_meter.cpp -- ZMETER.COM only: counts presented frames against the BIOS timer and reports
+// them on standard output at the normal end.
+#include "platform/dos/dos.h"
+#include "platform/platform.h"
+
+namespace {
+
+uint32_t frames;
+uint32_t first_tick;
+
+uint32_t bios_ticks() {
+    return *static_cast<volatile uint32_t*>(far_pointer(0x46C));  // 18.2 a second
+}
+
+void write_text(const char* text, uint16_t length) {
+    asm volatile("int $0x21" : : "a"(uint16_t{0x4000}), "b"(uint16_t{1}), "c"(length),
+                 "d"(static_cast<uint16_t>(reinterpret_cast<uint32_t>(text)))
+                 : "memory", "cc");
+}
+
+void write_number(uint32_t value) {
+    char digits[10];
+    int at = 10;
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    write_text(&digits[at], static_cast<uint16_t>(10 - at));
+}
+
+}  // namespace
+
+void screen_written() {
+    if (frames++ == 0) {
+        first_tick = bios_ticks();
+    }
+}
+
+// "frames F ticks T": F frames were presented after the first one, T timer ticks after it.
+void report_frame_meter() {
+    const uint32_t ticks = bios_ticks() - first_tick;
+    write_text("frames ", 7);
+    write_number(frames - 1);
+    write_text(" ticks ", 7);
+    write_number(ticks);
+    write_text("\r\n", 2);
+}
