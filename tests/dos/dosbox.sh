@@ -1,0 +1,167 @@
+# dosbox.sh -- runs DOS programs in DOSBox under a private Xvfb, unattended. Sourced by the DOS
+# tests and the frame-rate script: dosbox_setup WORK, put the programs and RUN.BAT into $dos_c
+# (drive C:), dosbox_start, then keys, screenshots and dosbox_wait_exit. RUN.BAT must end with
+# "exit", which closes DOSBox.
+
+dosbox_fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# WORK: a scratch folder, emptied first. dos_cycles may be set beforehand (default 3000, DOSBox's own speed for real-mode programs).
+dosbox_setup() {
+    dos_work=$1
+    dos_c=$dos_work/c
+    dos_cycles=${dos_cycles:-3000}
+    local tool
+    for tool in dosbox Xvfb xdotool; do
+        command -v "$tool" >/dev/null || dosbox_fail "$tool is missing (scripts/install-deps test)"
+    done
+    rm -rf "$dos_work" && mkdir -p "$dos_c" "$dos_work/home" "$dos_work/captures" ||
+        dosbox_fail "cannot make $dos_work"
+    dosbox_pid=
+    xvfb_pid=
+    trap dosbox_cleanup EXIT
+    # Xvfb picks a free display itself and names it on descriptor 3 once it takes clients.
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$dos_work/display" \
+        >"$dos_work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local i
+    for i in $(seq 200); do
+        [ -s "$dos_work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$dos_work/display" ] || dosbox_fail "Xvfb did not start: $(cat "$dos_work/xvfb.log")"
+    export DISPLAY=:$(head -n 1 "$dos_work/display")
+}
+
+dosbox_cleanup() {
+    [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+
+# Starts DOSBox on $dos_c/RUN.BAT and waits for its window.
+dosbox_start() {
+    cat >"$dos_work/dosbox.conf" <<EOF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+captures=$dos_work/captures
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[cpu]
+core=normal
+cputype=auto
+cycles=fixed $dos_cycles
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[dos]
+xms=true
+ems=false
+umb=false
+keyboardlayout=none
+[autoexec]
+mount c "$dos_c"
+c:
+RUN.BAT
+EOF
+    rm -f "$dos_work"/captures/*
+    HOME=$dos_work/home SDL_AUDIODRIVER=dummy timeout 200 \
+        dosbox -conf "$dos_work/dosbox.conf" -noconsole >"$dos_work/dosbox.log" 2>&1 &
+    dosbox_pid=$!
+    dosbox_window=$(timeout 30 xdotool search --sync --name '^DOSBox' 2>/dev/null | head -n 1)
+    [ -n "$dosbox_window" ] || dosbox_fail "no DOSBox window: $(cat "$dos_work/dosbox.log")"
+}
+
+# Types keys (xdotool names) into the DOSBox window.
+dosbox_keys() {
+    xdotool windowfocus "$dosbox_window" 2>/dev/null
+    sleep 0.2
+    xdotool key --delay 60 "$@"
+}
+
+# DOSBox's own screenshot (Ctrl+F5) of what it shows: the new file's path on standard output.
+dosbox_shot() {
+    local before after i
+    before=$(ls "$dos_work/captures" | wc -l)
+    dosbox_keys ctrl+F5
+    for i in $(seq 50); do
+        after=$(ls "$dos_work/captures" | wc -l)
+        if [ "$after" -gt "$before" ]; then
+            sleep 0.2  # let DOSBox finish the file
+            ls -t "$dos_work"/captures/*.png | head -n 1
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Width and height of a PNG, from its header.
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}'
+}
+
+# Waits until DOSBox shows the 320x200 graphics mode; the screenshot's path on standard output.
+dosbox_wait_graphics() {
+    local shot i
+    for i in $(seq 40); do
+        shot=$(dosbox_shot) && [ "$(png_size "$shot")" = 320x200 ] && { echo "$shot"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
+
+# Waits up to $1 seconds for DOSBox to close (RUN.BAT reached its "exit").
+dosbox_wait_exit() {
+    local i
+    for i in $(seq $(($1 * 10))); do
+        kill -0 "$dosbox_pid" 2>/dev/null || { wait "$dosbox_pid" 2>/dev/null; dosbox_pid=; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Batch lines that run a command and write its exit status (0, 203, 255, or "other") to a file.
+# Arguments: the command line, the file, a tag that keeps the labels apart.
+batch_run_and_record() {
+    cat <<EOF
+$1
+if errorlevel 255 goto s255$3
+if errorlevel 204 goto other$3
+if errorlevel 203 goto s203$3
+if errorlevel 1 goto other$3
+echo 0 >$2
+goto done$3
+:s255$3
+echo 255 >$2
+goto done$3
+:s203$3
+echo 203 >$2
+goto done$3
+:other$3
+echo other >$2
+:done$3
+EOF
+}
+
+# The status a batch recorded.
+recorded_status() {
+    tr -d '\r\n ' <"$1" 2>/dev/null
+}

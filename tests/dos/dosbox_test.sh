@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# ZORVANE.COM in DOSBox, as a person runs it, one case a call:
+#   picture  a screenshot of the animation equals one of the 255 frames, composed with the font
+#            that this BIOS returns
+#   key      after a key: the 17 closing lines from the top left of the text screen, status 0
+#   break    Ctrl-Break during the animation: "^C", status 255, still in graphics, no closing text
+#   memory   too little memory for the first, then for the second frame buffer: the runtime
+#            error line on standard output, status 203, the display left in graphics
+# usage: dosbox_test.sh CASE DOS_DIR DOSPROBE.COM DOS_CHECK INTRO_CAPTURE WORK
+set -u
+case=$1
+dos_dir=$2
+probe=$3
+check=$4
+capture=$5
+. "$(dirname "$0")/dosbox.sh"
+dosbox_setup "$6"
+cp "$dos_dir/ZORVANE.COM" "$probe" "$dos_c/" || dosbox_fail "cannot copy the programs"
+
+failures=0
+expect() {  # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+# The paragraphs that ZORVANE.COM keeps for itself (PSP, image, stack), from its link map.
+kept_paragraphs() {
+    local top
+    top=$(awk '$2 == "_stack_top" {print $1}' "$dos_dir/ZORVANE.COM.elf.map")
+    echo $(((top + 15) / 16))
+}
+
+case $case in
+picture)
+    {
+        echo "@echo off"
+        echo "DOSPROBE F"
+        batch_run_and_record ZORVANE.COM STATUS.TXT a
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    expect "the BIOS font read back" test "$(stat -c %s "$dos_c/FONT.BIN")" = 4096
+    "$capture" --font "$dos_c/FONT.BIN" --crc >"$dos_work/frames.crc" || dosbox_fail "intro-capture"
+    # The copy to the screen is not synchronised with the display, so a screenshot may show the
+    # top of one frame over the bottom of the one before; of several, one must be whole.
+    matched=
+    for i in $(seq 8); do
+        shot=$(dosbox_shot) || continue
+        crc=$("$check" shot "$shot") || continue
+        frame=$(awk -v c="$crc" '$2 == c {print $1; exit}' "$dos_work/frames.crc")
+        if [ -n "$frame" ]; then
+            matched="$shot (frame $frame)"
+            break
+        fi
+        echo "screenshot $shot ($crc) is not one whole frame"
+    done
+    expect "a screenshot equals one of the 255 frames: ${matched:-none}" test -n "$matched"
+    dosbox_keys space
+    expect "DOSBox closes after the key" dosbox_wait_exit 60
+    expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
+    ;;
+key)
+    {
+        echo "@echo off"
+        batch_run_and_record ZORVANE.COM STATUS.TXT a
+        echo "DOSPROBE S"
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    dosbox_keys Up  # an extended key: two key codes, both discarded
+    expect "DOSBox closes after the key" dosbox_wait_exit 60
+    expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
+    expect "the closing text on the text screen" "$check" closing "$dos_c/SCREEN.BIN"
+    ;;
+break)
+    {
+        echo "@echo off"
+        echo "DOSPROBE F"
+        echo "DOSPROBE B"
+        batch_run_and_record ZORVANE.COM STATUS.TXT a
+        echo "DOSPROBE S"
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    dosbox_keys ctrl+Scroll_Lock
+    expect "DOSBox closes after the break" dosbox_wait_exit 60
+    expect "status 255" test "$(recorded_status "$dos_c/STATUS.TXT")" = 255
+    expect "\"^C\" at the top left, still in graphics" "$check" break "$dos_c/SCREEN.BIN" "$dos_c/FONT8.BIN"
+    ;;
+memory)
+    # First the memory a program gets here; then loadfix leaves less, once too little for the
+    # first buffer (4,000 paragraphs) and once enough for it but too little for the second.
+    printf '@echo off\nDOSPROBE M\nexit\n' >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_exit 60 || dosbox_fail "DOSBox did not close after measuring the memory"
+    total=$(od -An -tu2 "$dos_c/MEMORY.BIN" | tr -d ' ')
+    kept=$(kept_paragraphs)
+    # Free after ZORVANE shrinks its block: total - kept - 1 (the new block's header); aim at the
+    # middle of each window.
+    lack_first=$(((total - kept - 1 - 2000) / 64))
+    lack_second=$(((total - kept - 1 - 6000) / 64))
+    {
+        echo "@echo off"
+        for run in 1 2; do
+            [ $run = 1 ] && kb=$lack_first || kb=$lack_second
+            echo "loadfix -$kb"
+            echo "DOSPROBE M"
+            echo "ren MEMORY.BIN MEM$run.BIN"
+            batch_run_and_record "ZORVANE.COM >OUT$run.TXT" "ST$run.TXT" $run
+            echo "DOSPROBE S"
+            echo "ren SCREEN.BIN SCR$run.BIN"
+            echo "loadfix -f"
+        done
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+    expect "DOSBox closes after both runs" dosbox_wait_exit 90
+    size=$(stat -c %s "$dos_dir/ZORVANE.COM")
+    for run in 1 2; do
+        free=$(($(od -An -tu2 "$dos_c/MEM$run.BIN" | tr -d ' ') - kept - 1))
+        if [ $run = 1 ]; then
+            expect "run 1: too little for the first buffer ($free paragraphs free)" test "$free" -lt 4000
+        else
+            expect "run 2: enough for the first buffer only ($free paragraphs free)" \
+                test "$free" -ge 4000 -a $((free - 4001)) -lt 4000
+        fi
+        expect "run $run: status 203" test "$(recorded_status "$dos_c/ST$run.TXT")" = 203
+        line=$(tr -d '\r\n' <"$dos_c/OUT$run.TXT")
+        expect "run $run: the error line, '$line'" \
+            grep -qE $'^Runtime error 203 at 0000:[0-9A-F]{4}\\.\r$' "$dos_c/OUT$run.TXT"
+        location=$(sed -nE 's/^Runtime error 203 at 0000:([0-9A-F]{4})\..*/\1/p' "$dos_c/OUT$run.TXT")
+        expect "run $run: the location lies in the program" \
+            test "$((16#${location:-FFFF}))" -lt "$size"
+        expect "run $run: the display left in graphics" test "$(od -An -tu1 -N1 "$dos_c/SCR$run.BIN" | tr -d ' ')" = 19
+    done
+    ;;
+*)
+    dosbox_fail "unknown case $case"
+    ;;
+esac
+
+echo "$failures failed"
+test "$failures" = 0
