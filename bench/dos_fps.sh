@@ -21,8 +21,7 @@ dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
 sleep "$seconds"
 dosbox_keys space
 dosbox_wait_exit 60 || dosbox_fail "DOSBox did not close"
-read -r _ frames _ ticks <"$dos_c/METER.TXT" || dosbox_fail "no report: $(cat "$dos_c/METER.TXT")"
-ticks=${ticks%$'\r'}
+read -r _ frames _ ticks _ <"$dos_c/METER.TXT" || dosbox_fail "no report: $(cat "$dos_c/METER.TXT")"
 awk -v f="$frames" -v t="$ticks" -v c="$dos_cycles" 'BEGIN {
     printf "cycles=fixed %d: %d frames in %d ticks (%.1f s emulated): %.1f frames a second\n",
            c, f, t, t / 18.2065, f * 18.2065 / t }'

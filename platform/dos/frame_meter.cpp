@@ -1,5 +1,7 @@
 // frame_meter.cpp -- ZMETER.COM only: counts presented frames against the BIOS timer and reports
-// them on standard output at the normal end.
+// them on standard output at the normal end, with a checksum of the tables built at start-up.
+#include "fx/tables.h"
+#include "platform/common/table_checksum.h"
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
 
@@ -13,8 +15,11 @@ uint32_t bios_ticks() {
 }
 
 void write_text(const char* text, uint16_t length) {
-    asm volatile("int $0x21" : : "a"(uint16_t{0x4000}), "b"(uint16_t{1}), "c"(length),
-                 "d"(static_cast<uint16_t>(reinterpret_cast<uint32_t>(text)))
+    uint16_t ax = 0x4000;  // write to handle 1, standard output; AX comes back as the count
+    asm volatile("int $0x21"
+                 : "+a"(ax)
+                 : "b"(uint16_t{1}), "c"(length),
+                   "d"(static_cast<uint16_t>(reinterpret_cast<uint32_t>(text)))
                  : "memory", "cc");
 }
 
@@ -28,6 +33,15 @@ void write_number(uint32_t value) {
     write_text(&digits[at], static_cast<uint16_t>(10 - at));
 }
 
+void write_hex(uint32_t value) {
+    char digits[8];
+    for (int i = 7; i >= 0; --i) {
+        digits[i] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    }
+    write_text(digits, 8);
+}
+
 }  // namespace
 
 void screen_written() {
@@ -36,12 +50,15 @@ void screen_written() {
     }
 }
 
-// "frames F ticks T": F frames were presented after the first one, T timer ticks after it.
+// "frames F ticks T tables X": F frames were presented after the first one, T timer ticks after
+// it; X is table_checksum() of the tables as this machine built them.
 void report_frame_meter() {
     const uint32_t ticks = bios_ticks() - first_tick;
     write_text("frames ", 7);
     write_number(frames - 1);
     write_text(" ticks ", 7);
     write_number(ticks);
+    write_text(" tables ", 8);
+    write_hex(table_checksum());
     write_text("\r\n", 2);
 }

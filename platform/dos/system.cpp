@@ -80,9 +80,10 @@ void* allocate_block(uint16_t size) {
 
 void release_block(void* block, uint16_t) {
     const auto segment = static_cast<uint16_t>(linear_address(block) >> 4);
+    uint16_t ax = 0x4900;
     asm volatile("pushl %%es\n\tmov %1, %%es\n\tint $0x21\n\tpopl %%es"
-                 :
-                 : "a"(uint16_t{0x4900}), "r"(segment)
+                 : "+a"(ax)
+                 : "r"(segment)
                  : "memory", "cc");
 }
 

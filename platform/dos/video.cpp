@@ -42,19 +42,21 @@ void read_console_shape(uint8_t mode, uint8_t columns) {
 }
 
 void get_vector(SavedVector& v) {
+    uint16_t ax = 0x3500u | v.number;
     uint16_t segment, offset;
-    asm volatile("pushl %%es\n\tint $0x21\n\tmov %%es, %0\n\tpopl %%es"
-                 : "=&r"(segment), "=b"(offset)
-                 : "a"(uint16_t{0x3500u} | v.number)
+    asm volatile("pushl %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopl %%es"
+                 : "+a"(ax), "=&r"(segment), "=b"(offset)
+                 :
                  : "memory");
     v.segment = segment;
     v.offset = offset;
 }
 
 void set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
+    uint16_t ax = 0x2500u | number;
     asm volatile("pushl %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopl %%ds"
-                 :
-                 : "a"(uint16_t{0x2500u} | number), "r"(segment), "d"(offset)
+                 : "+a"(ax)
+                 : "r"(segment), "d"(offset)
                  : "memory");
 }
 
@@ -130,11 +132,12 @@ void enter_graphics_mode() {
 }
 
 const Font8x16* query_font_8x16() {
+    uint16_t ax = 0x1130, bx = 0x0600;  // ES:BP comes back pointing at the 8x16 font
     uint16_t segment, offset;
-    asm volatile("pushl %%ebp\n\tpushl %%es\n\tint $0x10\n\tmov %%es, %0\n\tmov %%bp, %1\n\t"
+    asm volatile("pushl %%ebp\n\tpushl %%es\n\tint $0x10\n\tmov %%es, %2\n\tmov %%bp, %3\n\t"
                  "popl %%es\n\tpopl %%ebp"
-                 : "=&r"(segment), "=&r"(offset)
-                 : "a"(uint16_t{0x1130}), "b"(uint16_t{0x0600})
+                 : "+a"(ax), "+b"(bx), "=&r"(segment), "=&r"(offset)
+                 :
                  : "cx", "dx", "memory");
     return static_cast<const Font8x16*>(far_pointer((uint32_t{segment} << 4) + offset));
 }

@@ -5,6 +5,7 @@
 //   dos_check break SCREEN.BIN FONT8.BIN
 //                                   checks "^C" at the top left of the mode 13h screen, drawn
 //                                   with the BIOS 8x8 font
+//   dos_check tables                prints table_checksum() of the tables this host builds
 // SCREEN.BIN and FONT8.BIN come from DOSPROBE.COM. Exit status 0 when all is as it should be.
 #include <png.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "app/intro.h"
+#include "fx/tables.h"
+#include "platform/common/table_checksum.h"
 #include "platform/common/vga_palette.h"
 #include "tools/image_io.h"
 
@@ -166,6 +169,11 @@ int main(int argc, char** argv) {
     if (what == "shot" && argc == 3) return shot(argv[2]);
     if (what == "closing" && argc == 3) return closing(argv[2]);
     if (what == "break" && argc == 4) return keyboard_break(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: dos_check shot PNG | closing SCREEN.BIN | break SCREEN.BIN FONT8.BIN\n");
+    if (what == "tables" && argc == 2) {
+        build_tables();
+        std::printf("%08x\n", table_checksum());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: dos_check shot PNG | closing SCREEN.BIN | break SCREEN.BIN FONT8.BIN | tables\n");
     return 2;
 }

@@ -4,6 +4,8 @@
 #            that this BIOS returns
 #   key      after a key: the 17 closing lines from the top left of the text screen, status 0
 #   break    Ctrl-Break during the animation: "^C", status 255, still in graphics, no closing text
+#   tables   the trigonometric tables that ZMETER.COM (the intro with a frame meter) builds with
+#            the x87 equal the host's
 #   memory   too little memory for the first, then for the second frame buffer: the runtime
 #            error line on standard output, status 203, the display left in graphics
 # usage: dosbox_test.sh CASE DOS_DIR DOSPROBE.COM DOS_CHECK INTRO_CAPTURE WORK
@@ -15,7 +17,7 @@ check=$4
 capture=$5
 . "$(dirname "$0")/dosbox.sh"
 dosbox_setup "$6"
-cp "$dos_dir/ZORVANE.COM" "$probe" "$dos_c/" || dosbox_fail "cannot copy the programs"
+cp "$dos_dir/ZORVANE.COM" "$dos_dir/ZMETER.COM" "$probe" "$dos_c/" || dosbox_fail "cannot copy the programs"
 
 failures=0
 expect() {  # description, then a command that must succeed
@@ -90,6 +92,17 @@ break)
     expect "DOSBox closes after the break" dosbox_wait_exit 60
     expect "status 255" test "$(recorded_status "$dos_c/STATUS.TXT")" = 255
     expect "\"^C\" at the top left, still in graphics" "$check" break "$dos_c/SCREEN.BIN" "$dos_c/FONT8.BIN"
+    ;;
+tables)
+    printf '@echo off\nZMETER.COM >METER.TXT\nexit\n' >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    dosbox_keys space
+    expect "DOSBox closes after the key" dosbox_wait_exit 60
+    dos_tables=$(awk '{print $6}' "$dos_c/METER.TXT" | tr -d '\r')
+    host_tables=$("$check" tables)
+    expect "the tables built in DOSBox ($dos_tables) equal the host's ($host_tables)" \
+        test "$dos_tables" = "$host_tables"
     ;;
 memory)
     # First the memory a program gets here; then loadfix leaves less, once too little for the
