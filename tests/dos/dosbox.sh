@@ -8,13 +8,14 @@ dosbox_fail() {
     exit 1
 }
 
-# WORK: a scratch folder, emptied first. dos_cycles may be set beforehand (default 3000, DOSBox's own speed for real-mode programs).
+# WORK: a scratch folder, emptied first. dos_cycles, the emulated speed, may be changed before
+# dosbox_start (default 3000, DOSBox's own speed for real-mode programs).
 dosbox_setup() {
     dos_work=$1
     dos_c=$dos_work/c
     dos_cycles=${dos_cycles:-3000}
     local tool
-    for tool in dosbox Xvfb xdotool; do
+    for tool in dosbox Xvfb xdotool import; do
         command -v "$tool" >/dev/null || dosbox_fail "$tool is missing (scripts/install-deps test)"
     done
     rm -rf "$dos_work" && mkdir -p "$dos_c" "$dos_work/home" "$dos_work/captures" ||
@@ -96,21 +97,24 @@ dosbox_keys() {
     xdotool key --delay 60 "$@"
 }
 
-# DOSBox's own screenshot (Ctrl+F5) of what it shows: the new file's path on standard output.
+# An X screenshot of the DOSBox window (1:1 pixels: no scaler, no aspect correction), the new
+# file's path on standard output. DOSBox's own Ctrl+F5 capture is not used: now and then its F5
+# reaches the program as a key.
 dosbox_shot() {
-    local before after i
-    before=$(ls "$dos_work/captures" | wc -l)
-    dosbox_keys ctrl+F5
-    for i in $(seq 50); do
-        after=$(ls "$dos_work/captures" | wc -l)
-        if [ "$after" -gt "$before" ]; then
-            sleep 0.2  # let DOSBox finish the file
-            ls -t "$dos_work"/captures/*.png | head -n 1
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+    local shot
+    shot=$(printf '%s/captures/shot-%03d.png' "$dos_work" $(($(ls "$dos_work/captures" | wc -l) + 1)))
+    timeout 20 import -window "$dosbox_window" "$shot" 2>/dev/null && [ -s "$shot" ] && echo "$shot"
+}
+
+# Types a key while Ctrl is held down (well before and after, so that DOSBox sees them together).
+dosbox_ctrl_key() {
+    xdotool windowfocus "$dosbox_window" 2>/dev/null
+    sleep 0.2
+    xdotool keydown Control_L
+    sleep 0.3
+    xdotool key "$1"
+    sleep 0.3
+    xdotool keyup Control_L
 }
 
 # Width and height of a PNG, from its header.
@@ -118,7 +122,8 @@ png_size() {
     od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}'
 }
 
-# Waits until DOSBox shows the 320x200 graphics mode; the screenshot's path on standard output.
+# Waits until DOSBox shows the 320x200 graphics mode (a text mode shows 720x400); the screenshot's
+# path on standard output.
 dosbox_wait_graphics() {
     local shot i
     for i in $(seq 40); do

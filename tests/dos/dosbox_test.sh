@@ -35,6 +35,9 @@ kept_paragraphs() {
 
 case $case in
 picture)
+    # Slower than DOSBox's usual 3000 cycles, so that fewer frames reach the screen while the
+    # display is being drawn (see below).
+    dos_cycles=1000
     {
         echo "@echo off"
         echo "DOSPROBE F"
@@ -46,19 +49,23 @@ picture)
     expect "the BIOS font read back" test "$(stat -c %s "$dos_c/FONT.BIN")" = 4096
     "$capture" --font "$dos_c/FONT.BIN" --crc >"$dos_work/frames.crc" || dosbox_fail "intro-capture"
     # The copy to the screen is not synchronised with the display, so a screenshot may show the
-    # top of one frame over the bottom of the one before; of several, one must be whole.
-    matched=
-    for i in $(seq 8); do
+    # top of one frame over the bottom of the one before. Of up to 30, two must be whole frames,
+    # and different ones: the animation runs.
+    matched=()
+    for i in $(seq 30); do
+        sleep 0.3
         shot=$(dosbox_shot) || continue
         crc=$("$check" shot "$shot") || continue
         frame=$(awk -v c="$crc" '$2 == c {print $1; exit}' "$dos_work/frames.crc")
-        if [ -n "$frame" ]; then
-            matched="$shot (frame $frame)"
-            break
+        if [ -z "$frame" ]; then
+            echo "screenshot $shot ($crc) is not one whole frame"
+        elif [ ${#matched[@]} = 0 ] || [ "${matched[0]}" != "$frame" ]; then
+            echo "screenshot $shot is frame $frame"
+            matched+=("$frame")
+            [ ${#matched[@]} = 2 ] && break
         fi
-        echo "screenshot $shot ($crc) is not one whole frame"
     done
-    expect "a screenshot equals one of the 255 frames: ${matched:-none}" test -n "$matched"
+    expect "two screenshots equal two of the 255 frames: ${matched[*]:-none}" test ${#matched[@]} = 2
     dosbox_keys space
     expect "DOSBox closes after the key" dosbox_wait_exit 60
     expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
@@ -88,8 +95,12 @@ break)
     } >"$dos_c/RUN.BAT"
     dosbox_start
     dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
-    dosbox_keys ctrl+Scroll_Lock
-    expect "DOSBox closes after the break" dosbox_wait_exit 60
+    for attempt in 1 2 3; do
+        dosbox_ctrl_key Scroll_Lock
+        dosbox_wait_exit 20 && break
+        echo "no break seen after attempt $attempt"
+    done
+    expect "DOSBox closes after the break" test -z "$dosbox_pid"
     expect "status 255" test "$(recorded_status "$dos_c/STATUS.TXT")" = 255
     expect "\"^C\" at the top left, still in graphics" "$check" break "$dos_c/SCREEN.BIN" "$dos_c/FONT8.BIN"
     ;;
