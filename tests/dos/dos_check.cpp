@@ -1,7 +1,9 @@
 // dos_check.cpp -- reads back what DOSBox showed, for the DOS tests:
 //   dos_check shot PNG              prints the CRC-32 of a 320x200 screenshot's palette indices,
 //                                   as intro-capture --crc prints a frame's
-//   dos_check closing SCREEN.BIN    checks the closing text on the 80x25 text screen
+//   dos_check closing SCREEN.BIN ROWS
+//                                   checks the closing text on the 80-column text screen of
+//                                   mode 3 with ROWS rows
 //   dos_check break SCREEN.BIN FONT8.BIN
 //                                   checks "^C" at the top left of the mode 13h screen, drawn
 //                                   with the BIOS 8x8 font
@@ -10,6 +12,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -105,11 +108,11 @@ std::string number(int n) {
     return std::to_string(n);
 }
 
-int closing(const char* path) {
+int closing(const char* path, int rows) {
     const Screen s{read_file(path)};
-    if (!s.ok() || s.mode() != 3 || s.columns() != 80 || s.rows() != 25 ||
-        s.bytes.size() != 8 + 80 * 25 * 2) {
-        std::fprintf(stderr, "dos_check: %s is not an 80x25 screen of mode 3\n", path);
+    if (!s.ok() || s.mode() != 3 || s.columns() != 80 || s.rows() != rows ||
+        s.bytes.size() != 8 + 80 * static_cast<size_t>(rows) * 2) {
+        std::fprintf(stderr, "dos_check: %s is not an 80x%d screen of mode 3\n", path, rows);
         return 1;
     }
     expect(s.cursor_row() == closing_line_count && s.cursor_column() == 0,
@@ -117,7 +120,7 @@ int closing(const char* path) {
                ", not at the start of row 17");
     expect(s.keys_waiting() == 0, number(s.keys_waiting()) + " key words left waiting");
     const uint8_t attribute = s.memory()[1];
-    for (int row = 0; row < 25; ++row) {
+    for (int row = 0; row < rows; ++row) {
         std::string want;
         if (row < closing_line_count) {
             want.assign(reinterpret_cast<const char*>(closing_text[row].chars), closing_text[row].length);
@@ -167,13 +170,13 @@ int keyboard_break(const char* screen_path, const char* font_path) {
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "shot" && argc == 3) return shot(argv[2]);
-    if (what == "closing" && argc == 3) return closing(argv[2]);
+    if (what == "closing" && argc == 4) return closing(argv[2], std::atoi(argv[3]));
     if (what == "break" && argc == 4) return keyboard_break(argv[2], argv[3]);
     if (what == "tables" && argc == 2) {
         build_tables();
         std::printf("%08x\n", table_checksum());
         return 0;
     }
-    std::fprintf(stderr, "usage: dos_check shot PNG | closing SCREEN.BIN | break SCREEN.BIN FONT8.BIN | tables\n");
+    std::fprintf(stderr, "usage: dos_check shot PNG | closing SCREEN.BIN ROWS | break SCREEN.BIN FONT8.BIN | tables\n");
     return 2;
 }

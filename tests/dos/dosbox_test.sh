@@ -3,6 +3,7 @@
 #   picture  a screenshot of the animation equals one of the 255 frames, composed with the font
 #            that this BIOS returns
 #   key      after a key: the 17 closing lines from the top left of the text screen, status 0
+#   tall     the same from a 50-row text screen, which comes back with 50 rows
 #   break    Ctrl-Break during the animation: "^C", status 255, still in graphics, no closing text
 #   tables   the trigonometric tables that ZMETER.COM (the intro with a frame meter) builds with
 #            the x87 equal the host's
@@ -70,9 +71,11 @@ picture)
     expect "DOSBox closes after the key" dosbox_wait_exit 60
     expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
     ;;
-key)
+key | tall)
+    [ "$case" = tall ] && rows=50 || rows=25
     {
         echo "@echo off"
+        [ "$case" = tall ] && echo "DOSPROBE T"
         batch_run_and_record ZORVANE.COM STATUS.TXT a
         echo "DOSPROBE S"
         echo "exit"
@@ -82,7 +85,7 @@ key)
     dosbox_keys Up  # an extended key: two key codes, both discarded
     expect "DOSBox closes after the key" dosbox_wait_exit 60
     expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
-    expect "the closing text on the text screen" "$check" closing "$dos_c/SCREEN.BIN"
+    expect "the closing text on the 80x$rows text screen" "$check" closing "$dos_c/SCREEN.BIN" $rows
     ;;
 break)
     {

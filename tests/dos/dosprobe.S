@@ -7,6 +7,7 @@
 //   B  stays resident over interrupt 9 and turns Ctrl+Scroll Lock into a keyboard break as a PC
 //      BIOS makes one: the key buffer emptied, the word 0000h put in it, the break bit of 0471h
 //      set, interrupt 1Bh called. DOSBox 0.74's keyboard BIOS never raises a break itself.
+//   T  loads the ROM 8x8 font into the text mode (1112h): 50 rows on a VGA
 //   M  writes MEMORY.BIN: the paragraphs DOS gave this program at load, PSP included (2 bytes):
 //      what any .COM started next in its place would get
 // Exit status 0, or 1 when the letter is unknown or a file cannot be written.
@@ -29,6 +30,8 @@ start:
     je      memory
     cmp     $'B', %al
     je      breaker_install
+    cmp     $'T', %al
+    je      tall
     jmp     fail
 
 font:
@@ -125,6 +128,13 @@ memory:
     mov     $2, %cx
     call    write_far
     jmp     finish
+
+tall:
+    mov     $0x1112, %ax
+    xor     %bl, %bl
+    int     $0x10
+    mov     $0x4C00, %ax
+    int     $0x21
 
 breaker_install:
     mov     $0x3509, %ax
