@@ -56,7 +56,7 @@ inline bool dos_call(Registers& r) {
 
 // The console's text memory and place, for console_write_line and the break check.
 struct Console {
-    uint16_t* cells;           // text memory of page 0, columns * rows cells
+    uint16_t* cells;           // text memory of the page shown, columns * rows cells
     uint8_t columns;
     uint8_t left, top, right, bottom;  // the window, inclusive
     uint8_t row, column;       // the cursor

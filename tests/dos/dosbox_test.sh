@@ -34,6 +34,19 @@ kept_paragraphs() {
     echo $(((top + 15) / 16))
 }
 
+# Starts DOSBox on a RUN.BAT that runs the given lines, then ZORVANE.COM (its status into
+# STATUS.TXT), then saves the screen into SCREEN.BIN.
+run_intro_then_look() {
+    {
+        echo "@echo off"
+        [ $# -gt 0 ] && printf '%s\n' "$@"
+        batch_run_and_record ZORVANE.COM STATUS.TXT a
+        echo "DOSPROBE S"
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+}
+
 case $case in
 picture)
     # Slower than DOSBox's usual 3000 cycles, so that fewer frames reach the screen while the
@@ -73,14 +86,7 @@ picture)
     ;;
 key | tall)
     [ "$case" = tall ] && rows=50 || rows=25
-    {
-        echo "@echo off"
-        [ "$case" = tall ] && echo "DOSPROBE T"
-        batch_run_and_record ZORVANE.COM STATUS.TXT a
-        echo "DOSPROBE S"
-        echo "exit"
-    } >"$dos_c/RUN.BAT"
-    dosbox_start
+    [ "$case" = tall ] && run_intro_then_look "DOSPROBE T" || run_intro_then_look
     dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
     dosbox_keys Up  # an extended key: two key codes, both discarded
     expect "DOSBox closes after the key" dosbox_wait_exit 60
@@ -88,15 +94,7 @@ key | tall)
     expect "the closing text on the 80x$rows text screen" "$check" closing "$dos_c/SCREEN.BIN" $rows
     ;;
 break)
-    {
-        echo "@echo off"
-        echo "DOSPROBE F"
-        echo "DOSPROBE B"
-        batch_run_and_record ZORVANE.COM STATUS.TXT a
-        echo "DOSPROBE S"
-        echo "exit"
-    } >"$dos_c/RUN.BAT"
-    dosbox_start
+    run_intro_then_look "DOSPROBE F" "DOSPROBE B"
     dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
     for attempt in 1 2 3; do
         dosbox_ctrl_key Scroll_Lock
