@@ -1,0 +1,213 @@
+// con_tty.cpp -- the terminal's mode, its signals, its typed keys and its lines.
+#include "platform/sdl/con_tty.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "platform/sdl/cp437.h"
+#include "platform/sdl/tty_keys.h"
+
+namespace {
+
+int console = STDOUT_FILENO;
+bool controlling = false;  // console is the controlling terminal, which is also the keyboard
+bool terminal = false;
+bool utf8 = false;
+bool terminal_adds_cr = false;  // the terminal turns LF into CR LF itself: a line ends in LF
+termios startup_termios;
+volatile sig_atomic_t raw_active = 0;
+volatile sig_atomic_t interrupted = 0;
+volatile sig_atomic_t resized = 0;
+char restore_bytes[64];
+volatile sig_atomic_t restore_length = 0;
+TtyKeys typed;
+
+void give_back() {
+    if (restore_length > 0) {
+        ssize_t unused = write(console, restore_bytes, static_cast<size_t>(restore_length));
+        (void)unused;
+    }
+    if (raw_active) {
+        tcsetattr(console, TCSANOW, &startup_termios);
+        raw_active = 0;
+    }
+}
+
+void on_interrupt(int) {
+    interrupted = 1;
+}
+
+void on_resize(int) {
+    resized = 1;
+}
+
+// Installed with SA_RESETHAND: the signal, raised again, ends the program once this returns.
+void on_ending_signal(int signal_number) {
+    const int saved_errno = errno;
+    give_back();
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+void install(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void tty_startup() {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && tcgetattr(fd, &startup_termios) == 0) {
+        console = fd;
+        controlling = true;
+    } else if (fd >= 0) {
+        close(fd);
+    }
+    terminal = isatty(console) != 0;
+    termios mode;
+    if (terminal && tcgetattr(console, &mode) == 0) {
+        terminal_adds_cr = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
+    }
+
+    std::setlocale(LC_CTYPE, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, "C");
+
+    install(SIGINT, on_interrupt, SA_RESTART);
+    install(SIGWINCH, on_resize, SA_RESTART);
+    install(SIGTERM, on_ending_signal, SA_RESETHAND);
+    install(SIGHUP, on_ending_signal, SA_RESETHAND);
+    install(SIGQUIT, on_ending_signal, SA_RESETHAND);
+    install(SIGPIPE, SIG_IGN, 0);  // a closed console is a failed write, not a silent end
+}
+
+bool tty_is_terminal() {
+    return terminal;
+}
+
+int tty_fd() {
+    return console;
+}
+
+void tty_raw() {
+    if (!controlling || raw_active) {
+        return;
+    }
+    termios raw = startup_termios;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VINTR] = startup_termios.c_cc[VINTR] != _POSIX_VDISABLE ? startup_termios.c_cc[VINTR] : 0x03;
+    // Marked first: a signal between the two finds the mode to give back.
+    raw_active = 1;
+    if (tcsetattr(console, TCSANOW, &raw) != 0) {
+        raw_active = 0;
+    }
+}
+
+void tty_restore() {
+    give_back();
+    restore_length = 0;
+}
+
+void tty_set_restore_bytes(const char* bytes) {
+    restore_length = 0;
+    if (bytes == nullptr) {
+        return;
+    }
+    const size_t length = std::strlen(bytes);
+    if (length >= sizeof restore_bytes) {
+        return;
+    }
+    std::memcpy(restore_bytes, bytes, length);
+    restore_length = static_cast<sig_atomic_t>(length);
+}
+
+void tty_read_keys(std::vector<uint16_t>& words) {
+    if (!raw_active) {
+        return;
+    }
+    uint8_t bytes[256];
+    bool any = false;
+    for (;;) {
+        const ssize_t got = read(console, bytes, sizeof bytes);
+        if (got <= 0) {
+            break;
+        }
+        any = true;
+        tty_keys_feed(typed, bytes, static_cast<size_t>(got), words);
+    }
+    if (!any) {
+        tty_keys_flush(typed, words);  // a lone ESC, once nothing more came with it
+    }
+}
+
+bool tty_take_interrupt() {
+    if (!interrupted) {
+        return false;
+    }
+    interrupted = 0;
+    return true;
+}
+
+bool tty_take_resize() {
+    if (!resized) {
+        return false;
+    }
+    resized = 0;
+    return true;
+}
+
+int tty_write(const void* bytes, size_t count) {
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t wrote = write(console, at, count);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno != 0 ? errno : EIO;
+        }
+        at += wrote;
+        count -= static_cast<size_t>(wrote);
+    }
+    return 0;
+}
+
+int tty_write_line(const uint8_t* text, uint8_t length) {
+    uint8_t line[255 * 3 + 2];
+    size_t bytes = length;
+    if (utf8) {
+        bytes = cp437_to_utf8(text, length, line);
+    } else {
+        std::memcpy(line, text, length);
+    }
+    if (!terminal_adds_cr) {
+        line[bytes++] = '\r';
+    }
+    line[bytes++] = '\n';
+    return tty_write(line, bytes);
+}
+
+void tty_clear_screen() {
+    if (terminal) {
+        static const char clear[] = "\x1b[H\x1b[2J";
+        tty_write(clear, sizeof clear - 1);
+    }
+}

@@ -1,0 +1,24 @@
+// display.h -- where the desktop program shows its picture: a window, or whatever stands in.
+#pragma once
+
+#include <stddef.h>
+
+struct FrameBuffer;
+
+// A display the program can show its 320x200 picture on. The program tries each display of
+// displays in turn and uses the first that opens.
+struct Display {
+    const char* name;
+    // Shows black. False, with the reason in why (why_size bytes of room), when it cannot open.
+    bool (*open)(char* why, size_t why_size);
+    // Shows the frame through the VGA default palette.
+    void (*show)(const FrameBuffer& frame);
+    // Hands the input that came since the last poll to the keyboard (sys_sdl.h).
+    void (*poll)();
+    void (*close)();
+};
+
+extern const Display sdl_display;
+
+extern const Display* const displays[];
+extern const int display_count;

@@ -1,0 +1,202 @@
+// sys_sdl.cpp -- the desktop program: its entry and the platform services over a display and
+// the terminal it was started from.
+#include "platform/sdl/sys_sdl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/intro.h"
+#include "gfx/frame.h"
+#include "platform/common/console_font.h"
+#include "platform/common/host_location.h"
+#include "platform/common/key_buffer.h"
+#include "platform/common/runtime_error.h"
+#include "platform/platform.h"
+#include "platform/sdl/con_tty.h"
+#include "platform/sdl/display.h"
+#include "platform/sdl/pace.h"
+
+const Display* const displays[] = {&sdl_display};
+const int display_count = sizeof displays / sizeof displays[0];
+
+namespace {
+
+// The I/O code of a console line that cannot be written (a disk write error, as DOS had it).
+constexpr uint16_t console_write_failed = 101;
+
+// Word left by closing the window: it ends the animation as Escape would.
+constexpr uint16_t close_word = 0x011B;
+
+const Display* display;  // while the picture shows
+KeyBuffer keys;
+bool break_flag;
+FrameBuffer screen;
+FramePace pace;
+std::vector<uint16_t> typed;
+
+// For the pace test: INTRO_FRAME_LOG set, every 35th frame is reported on standard error.
+bool frame_log;
+
+[[noreturn]] void quit(int status) {
+    std::fflush(stdout);
+    if (display != nullptr) {
+        display->close();
+        display = nullptr;
+    }
+    tty_restore();
+    std::exit(status);
+}
+
+// SIGINT from the terminal is the keyboard break, as Ctrl+Break is in the window.
+void take_signals() {
+    if (tty_take_interrupt()) {
+        break_event();
+    }
+}
+
+void poll_input() {
+    if (display != nullptr) {
+        display->poll();
+    }
+    typed.clear();
+    tty_read_keys(typed);
+    for (uint16_t word : typed) {
+        key_event(word);
+    }
+    take_signals();
+}
+
+void check_break() {
+    if (!break_flag) {
+        return;
+    }
+    break_flag = false;
+    keys.clear();
+    static const uint8_t caret_c[] = {'^', 'C'};
+    tty_write_line(caret_c, 2);
+    quit(255);
+}
+
+}  // namespace
+
+void key_event(uint16_t word) {
+    keys.push(word);
+}
+
+void break_event() {
+    break_flag = true;
+    keys.push(0x0000);
+}
+
+void close_event() {
+    keys.push(close_word);
+}
+
+TextMode startup_mode;
+FrameBuffer* vga_screen;
+
+void console_startup() {
+    tty_startup();
+    startup_mode = TextMode{3, 0};
+    frame_log = std::getenv("INTRO_FRAME_LOG") != nullptr;
+}
+
+void enter_graphics_mode() {
+    char why[256] = "no display";
+    for (int i = 0; i < display_count; ++i) {
+        if (displays[i]->open(why, sizeof why)) {
+            display = displays[i];
+            break;
+        }
+    }
+    if (display == nullptr) {
+        std::fprintf(stderr, "zorvane-intro: cannot open a window: %s\n", why);
+        quit(1);
+    }
+    std::memset(screen.pixels, 0, sizeof screen.pixels);
+    vga_screen = &screen;
+    tty_raw();
+}
+
+const Font8x16* query_font_8x16() {
+    return &console_font_8x16;
+}
+
+void screen_written() {
+    const PaceStep step = pace_frame(pace, monotonic_seconds());
+    if (step.show) {
+        sleep_until(step.show_at);
+        display->show(screen);
+    }
+    if (frame_log && pace.frames % 35 == 0) {
+        std::fprintf(stderr, "frames %llu\n", static_cast<unsigned long long>(pace.frames));
+    }
+    poll_input();
+}
+
+void restore_text_mode(TextMode) {
+    if (display != nullptr) {
+        display->close();
+        display = nullptr;
+    }
+    vga_screen = nullptr;
+    tty_restore();
+    tty_clear_screen();
+}
+
+bool key_waiting() {
+    take_signals();
+    return keys.waiting();
+}
+
+uint8_t read_key() {
+    while (!keys.waiting()) {
+        sleep_until(monotonic_seconds() + 0.01);
+        poll_input();
+    }
+    const uint8_t code = keys.read();
+    check_break();
+    return code;
+}
+
+uint16_t console_write_line(const uint8_t* text, uint8_t length) {
+    if (tty_write_line(text, length) != 0) {
+        return console_write_failed;
+    }
+    take_signals();
+    check_break();
+    return 0;
+}
+
+void* allocate_block(uint16_t size) {
+    void* block = std::aligned_alloc(16, (size + 15u) & ~15u);
+    if (block == nullptr) {
+        fatal_stop(203);
+    }
+    return block;
+}
+
+void release_block(void* block, uint16_t) {
+    std::free(block);
+}
+
+void exit_program(uint8_t status) {
+    quit(status);
+}
+
+void fatal_stop(uint16_t code) {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+    host_fault_location(__builtin_return_address(0), segment, offset);
+    char line[runtime_error_line_bytes];
+    const int bytes = format_runtime_error(line, code, segment, offset);
+    std::fwrite(line, 1, static_cast<size_t>(bytes), stdout);
+    quit(code);
+}
+
+int main() {
+    console_startup();
+    run_intro();
+}

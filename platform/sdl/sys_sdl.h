@@ -1,0 +1,13 @@
+// sys_sdl.h -- how a display's input reaches the desktop program's keyboard.
+#pragma once
+
+#include <stdint.h>
+
+// A key press: the key word goes into the BIOS-like buffer (dropped when it is full).
+void key_event(uint16_t word);
+
+// The keyboard break (Ctrl+Break, Ctrl+C, SIGINT): the break flag, and the word 0000h waiting.
+void break_event();
+
+// The window was closed: ends the animation as a key press does.
+void close_event();

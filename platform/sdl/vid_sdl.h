@@ -1,0 +1,6 @@
+// vid_sdl.h -- the SDL window's services to its input handling.
+#pragma once
+
+// The window's input since the last poll (in_sdl.cpp), and its full-screen switch.
+void in_sdl_poll();
+void vid_toggle_fullscreen();
