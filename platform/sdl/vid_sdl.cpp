@@ -28,12 +28,41 @@ void vid_close() {
     SDL_Quit();
 }
 
+// Starts SDL's video on a desktop: X or Wayland, where their variables say a display is, not the
+// drivers that would show the picture to no one. SDL_VIDEODRIVER, when set, has the last word.
+bool start_video(char* why, size_t why_size) {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        std::snprintf(why, why_size, "%s", SDL_GetError());
+        return false;
+    }
+    struct Desktop {
+        const char* driver;
+        const char* variable;
+    };
+    const Desktop desktops[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    std::snprintf(why, why_size, "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    for (const Desktop& desktop : desktops) {
+        const char* where = SDL_getenv(desktop.variable);
+        if (where == nullptr || where[0] == '\0') {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, desktop.driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        std::snprintf(why, why_size, "%s=%s: %s", desktop.variable, where, SDL_GetError());
+    }
+    return false;
+}
+
 bool vid_open(char* why, size_t why_size) {
     // The program's own handlers answer SIGINT and SIGTERM; the bare hints keep SDL to the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::snprintf(why, why_size, "%s", SDL_GetError());
+    if (!start_video(why, why_size)) {
         SDL_Quit();
         return false;
     }

@@ -1,0 +1,384 @@
+#!/usr/bin/env python3
+"""The desktop program as a person runs it: in a pseudo-terminal, its window on an Xvfb server of
+its own, keys from xdotool. One case a run: desktop_test.py CASE --intro ... (see main)."""
+
+import argparse
+import fcntl
+import glob
+import os
+import select
+import signal
+import subprocess
+import sys
+import termios
+import threading
+import time
+
+SCREEN = (1920, 1440)  # the window opens at 1600x1200 here: 5 and 6 screen pixels a picture pixel
+WINDOW_NAME = "^Zorvane Net$"
+
+CLOSING_LINES = [
+    "\u25a0 Coded by Kez",
+    "",
+    "Join RERIDE now, it's free and cewl!",
+    "Dial 31-70-362718 or 31-10-484052 and be a node...",
+    "",
+    "RERIDE distributes CHEATS/PATCHES/MUSIC/DEMOS & DOORS",
+    "       is (currently) distributing:",
+    "         - All releases of Zorvane",
+    "         - All releases of Quenthaus",
+    "         (your group can be here too)",
+    "",
+    'RERIde WHQ is "Pyxwell"',
+    "              scyzo Mordrake",
+    '       HQ2 is "Nimbrel"',
+    "              scyzo Talvos",
+    "",
+    "Cya l8er m8(s)",
+]
+CLEAR = b"\x1b[H\x1b[2J"
+CLOSING_SCREEN = CLEAR + b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
+BREAK_SCREEN = b"^C\r\n"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Xvfb:
+    """An X server on a display number it picks itself, stopped on exit."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 30)
+            chunk = os.read(read_end, 16) if ready else b""
+            check(chunk, "Xvfb did not report its display")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class WindowManager:
+    """Openbox on the server: full screen is the window manager's to grant."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.display),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while "window id" not in x(self.display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_status=False):
+            check(time.monotonic() < deadline and self.process.poll() is None, "openbox did not start")
+            time.sleep(0.1)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Intro:
+    """The intro in a new pseudo-terminal that is its controlling terminal; stderr on a pipe."""
+
+    def __init__(self, args, env):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
+        self.mode_before = termios.tcgetattr(self.slave)
+        self.output = b""
+        self.stderr_lines = []  # (monotonic time, line)
+        self.process = subprocess.Popen(
+            [args.intro], stdin=self.slave, stdout=self.slave, stderr=subprocess.PIPE,
+            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
+            env=env)
+        self.readers = [threading.Thread(target=self._read_terminal, daemon=True),
+                        threading.Thread(target=self._read_stderr, daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def _read_terminal(self):
+        while True:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.1)
+                if ready:
+                    self.output += os.read(self.master, 65536)
+                elif self.process.poll() is not None:
+                    return
+            except OSError:
+                return
+
+    def _read_stderr(self):
+        for line in self.process.stderr:
+            self.stderr_lines.append((time.monotonic(), line.decode(errors="replace")))
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def finish(self, timeout=30):
+        try:
+            status = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure("the intro did not end within %d s" % timeout)
+        for reader in self.readers:
+            reader.join(timeout=5)
+        self.mode_after = termios.tcgetattr(self.slave)
+        os.close(self.master)
+        os.close(self.slave)
+        return status
+
+    def stderr(self):
+        return "".join(line for _, line in self.stderr_lines)
+
+
+def x(display, *command, check_status=True):
+    result = subprocess.run(list(command), env=dict(os.environ, DISPLAY=display),
+                            capture_output=True, text=True, timeout=30)
+    if check_status:
+        check(result.returncode == 0, "%s failed: %s" % (" ".join(command), result.stderr))
+    return result.stdout
+
+
+def find_window(display, intro):
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        check(intro.process.poll() is None, "the intro ended before its window showed:\n" + intro.stderr())
+        found = x(display, "xdotool", "search", "--name", WINDOW_NAME, check_status=False).split()
+        if found:
+            time.sleep(1.0)  # let the animation run a while
+            return found[0]
+        time.sleep(0.1)
+    raise Failure("no window appeared")
+
+
+def window_size(display, window):
+    info = x(display, "xwininfo", "-id", window)
+    fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+    return int(fields["Width"]), int(fields["Height"])
+
+
+def key(display, window, *keys):
+    x(display, "xdotool", "windowfocus", window)
+    x(display, "xdotool", "key", *keys)
+
+
+def window_picture(display, window):
+    width, height = window_size(display, window)
+    rgb = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"], capture_output=True,
+                         env=dict(os.environ, DISPLAY=display), timeout=60).stdout
+    check(len(rgb) == width * height * 3, "screenshot of %d bytes for %dx%d" % (len(rgb), width, height))
+    return width, height, rgb
+
+
+def capture_frames(args):
+    """The 255 frames of the loop from intro-capture, as 320x200 RGB."""
+    gif = os.path.join(args.work, "frames.gif")
+    subprocess.run([args.capture, "--gif", gif], check=True, timeout=120)
+    rgb = subprocess.run(["convert", gif, "-coalesce", "-depth", "8", "rgb:-"], check=True,
+                         capture_output=True, timeout=120).stdout
+    size = 320 * 200 * 3
+    check(len(rgb) == 255 * size, "intro-capture gave %d bytes of frames" % len(rgb))
+    return {rgb[i * size:(i + 1) * size]: i + 1 for i in range(255)}
+
+
+def scaled_back(width, height, rgb, across, down):
+    """The 320x200 picture of a window whose every picture pixel is an across x down block;
+    None unless every block is one colour."""
+    check((width, height) == (320 * across, 200 * down), "window is %dx%d" % (width, height))
+    row_bytes = width * 3
+    picture = []
+    for y in range(200):
+        first = rgb[y * down * row_bytes:(y * down + 1) * row_bytes]
+        row = b"".join(first[x * across * 3:x * across * 3 + 3] for x in range(320))
+        expanded = b"".join(row[x * 3:x * 3 + 3] * across for x in range(320))
+        for r in range(y * down, (y + 1) * down):
+            if rgb[r * row_bytes:(r + 1) * row_bytes] != expanded:
+                return None
+        picture.append(row)
+    return b"".join(picture)
+
+
+def check_picture(args, display, window, frames):
+    width, height, rgb = window_picture(display, window)
+    picture = scaled_back(width, height, rgb, 5, 6)
+    check(picture is not None, "the window's picture is not a sharp 5x6 scale of 320x200")
+    check(picture in frames, "the window's picture is none of the 255 frames")
+    print("window %dx%d shows frame %d of the loop" % (width, height, frames[picture]))
+    shot = os.path.join(args.work, "window.png")
+    subprocess.run(["import", "-window", window, shot], env=dict(os.environ, DISPLAY=display), check=True)
+    print("screenshot:", shot)
+
+
+def check_end(intro, status, expected_status, expected_screen):
+    check(status == expected_status, "status %s, expected %s; stderr:\n%s" % (status, expected_status, intro.stderr()))
+    check(intro.output == expected_screen, "terminal showed %r" % intro.output)
+    check(intro.mode_after == intro.mode_before, "terminal mode not given back: %r, was %r"
+          % (intro.mode_after, intro.mode_before))
+
+
+def environment(args, display):
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    env.pop("WAYLAND_DISPLAY", None)
+    if display is None:
+        env.pop("DISPLAY", None)
+    else:
+        env["DISPLAY"] = display
+    if args.lsan_suppressions:
+        env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + args.lsan_suppressions
+        # SDL unloads Mesa's software driver at exit; kept loaded, the memory its statics still
+        # hold is not mistaken for a leak of unknown origin.
+        drivers = glob.glob("/usr/lib/*/dri/swrast_dri.so")
+        if drivers:
+            env["LD_PRELOAD"] = drivers[0]
+            env["ASAN_OPTIONS"] = "verify_asan_link_order=0"
+    return env
+
+
+def run_case(args):
+    if args.case == "no_display":
+        # No display at all, and one named that no server serves.
+        unused = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+        for display in (None, ":%d" % unused):
+            intro = Intro(args, environment(args, display))
+            status = intro.finish()
+            check_end(intro, status, 1, b"")
+            lines = intro.stderr().splitlines()
+            check(len(lines) == 1 and lines[0].startswith("zorvane-intro: cannot open a window: "),
+                  "stderr: %r" % lines)
+            print(lines[0])
+        return
+
+    with Xvfb() as server:
+        display = server.display
+        env = environment(args, display)
+        if args.case == "pace":
+            env["INTRO_FRAME_LOG"] = "1"
+        frames = capture_frames(args) if args.case == "key" else None
+        if args.case == "fullscreen":
+            with WindowManager(display):
+                intro = Intro(args, env)
+                full_screen(args, display, intro, find_window(display, intro))
+            return
+        intro = Intro(args, env)
+        window = find_window(display, intro)
+        if args.case == "key":
+            check_picture(args, display, window, frames)
+            key(display, window, "Return")
+            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+        elif args.case == "arrow":
+            key(display, window, "Up")
+            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+        elif args.case == "typed":
+            intro.type(b"\x1b[A")  # the up arrow, typed in the terminal
+            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+        elif args.case == "sigint":
+            intro.process.send_signal(signal.SIGINT)
+            check_end(intro, intro.finish(), 255, BREAK_SCREEN)
+        elif args.case == "ctrl_c":
+            key(display, window, "ctrl+c")
+            check_end(intro, intro.finish(), 255, BREAK_SCREEN)
+        elif args.case == "ctrl_break":
+            key(display, window, "ctrl+Pause")
+            check_end(intro, intro.finish(), 255, BREAK_SCREEN)
+        elif args.case == "close":
+            subprocess.run([args.close_window, window], env=env, check=True, timeout=30)
+            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+        elif args.case == "sigterm":
+            intro.process.send_signal(signal.SIGTERM)
+            check_end(intro, intro.finish(), -signal.SIGTERM, b"")
+        elif args.case == "resize":
+            resized(args, display, intro, window)
+        elif args.case == "pace":
+            pace(display, intro, window)
+        else:
+            raise Failure("unknown case " + args.case)
+
+
+def full_screen(args, display, intro, window):
+    check(window_size(display, window) == (1600, 1200), "window opened at %dx%d" % window_size(display, window))
+    key(display, window, "alt+Return")
+    time.sleep(1.0)
+    check(window_size(display, window) == SCREEN, "Alt+Enter: window %dx%d" % window_size(display, window))
+    check(intro.process.poll() is None, "Alt+Enter ended the intro")
+    shot = os.path.join(args.work, "fullscreen.png")
+    subprocess.run(["import", "-window", "root", shot], env=dict(os.environ, DISPLAY=display), check=True)
+    print("screenshot:", shot)
+    key(display, window, "F11")
+    time.sleep(1.0)
+    check(window_size(display, window) == (1600, 1200), "F11: window %dx%d" % window_size(display, window))
+    check(intro.process.poll() is None, "F11 ended the intro")
+    key(display, window, "space")
+    check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+
+
+def resized(args, display, intro, window):
+    x(display, "xdotool", "windowsize", window, "1000", "500")
+    time.sleep(1.0)
+    width, height, rgb = window_picture(display, window)
+    check((width, height) == (1000, 500), "resized to %dx%d" % (width, height))
+    left, right = (1000 - 667) // 2, (1000 - 667) // 2 + 667  # a 667x500 picture, centred
+    bars = [rgb[(y * width + x0) * 3:(y * width + x1) * 3] for y in range(height)
+            for x0, x1 in ((0, left), (right, width))]
+    check(all(b.count(0) == len(b) for b in bars), "the bars beside the picture are not black")
+    inside = b"".join(rgb[(y * width + left) * 3:(y * width + right) * 3] for y in range(height))
+    check(inside.count(0) < len(inside) * 0.99, "the picture area is black")
+    shot = os.path.join(args.work, "resized.png")
+    subprocess.run(["import", "-window", window, shot], env=dict(os.environ, DISPLAY=display), check=True)
+    print("screenshot:", shot)
+    key(display, window, "Escape")
+    check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+
+
+def pace(display, intro, window):
+    """Frames over 5 s of the test's own clock, from the frame counts the intro reports."""
+    time.sleep(7.0)
+    key(display, window, "Return")
+    check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+    reports = [(t, int(line.split()[1])) for t, line in intro.stderr_lines if line.startswith("frames ")]
+    check(reports, "no frame reports on stderr")
+    start = next(r for r in reports if r[0] >= reports[0][0] + 1.0)
+    end = next((r for r in reports if r[0] >= start[0] + 5.0), None)
+    check(end is not None, "frame reports stop early: %r" % reports[-3:])
+    per_5s = (end[1] - start[1]) / (end[0] - start[0]) * 5.0
+    print("%.1f frames in 5 s (%d frames in %.3f s)" % (per_5s, end[1] - start[1], end[0] - start[0]))
+    check(abs(per_5s - 350.0) <= 350.0 * 0.03, "pace of %.1f frames in 5 s, expected 350 +-3%%" % per_5s)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case")
+    parser.add_argument("--intro", required=True)
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--lsan-suppressions")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    try:
+        run_case(args)
+    except Failure as failure:
+        print("FAILED:", failure)
+        return 1
+    print("ok:", args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
