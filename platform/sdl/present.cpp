@@ -37,6 +37,7 @@ bool presenter_open(Presenter& p, SDL_Renderer* renderer) {
         return false;
     }
     SDL_SetTextureScaleMode(p.picture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(p.picture, SDL_BLENDMODE_NONE);  // opaque: copied, never blended
     return true;
 }
 
@@ -52,8 +53,12 @@ void presenter_close(Presenter& p) {
 }
 
 void presenter_convert(Presenter& p, const FrameBuffer& frame) {
+    // Restricted: the byte reads cannot alias the writes, so nothing is read twice.
+    const uint8_t* __restrict in = frame.pixels;
+    const uint32_t* __restrict colours = p.colours;
+    uint32_t* __restrict out = p.pixels;
     for (int i = 0; i < frame_bytes; ++i) {
-        p.pixels[i] = p.colours[frame.pixels[i]];
+        out[i] = colours[in[i]];
     }
 }
 
@@ -78,6 +83,7 @@ bool presenter_draw(Presenter& p) {
         if (p.upscaled == nullptr) {
             return false;
         }
+        SDL_SetTextureBlendMode(p.upscaled, SDL_BLENDMODE_NONE);
         p.upscaled_width = layout.upscaled_width;
         p.upscaled_height = layout.upscaled_height;
     }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/sdl/display.h"
 #include "platform/sdl/present.h"
@@ -58,6 +59,22 @@ bool start_video(char* why, size_t why_size) {
     return false;
 }
 
+// True for an OpenGL renderer whose driver draws on the CPU (Mesa's llvmpipe and softpipe, on
+// machines without a GPU): measured under Xvfb, it spends ten times the CPU of SDL's own
+// software renderer on this small picture, in a dozen threads.
+bool rasterises_on_cpu(SDL_Renderer* accelerated) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(accelerated, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int gl_renderer = 0x1F01;
+    const char* name = get_string != nullptr ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+    return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
+                               std::strstr(name, "Software Rasterizer") != nullptr);
+}
+
 bool vid_open(char* why, size_t why_size) {
     // The program's own handlers answer SIGINT and SIGTERM; the bare hints keep SDL to the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -73,8 +90,14 @@ bool vid_open(char* why, size_t why_size) {
                               240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window != nullptr) {
         SDL_SetWindowMinimumSize(window, 320, 240);
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer != nullptr && SDL_getenv("SDL_RENDER_DRIVER") == nullptr && rasterises_on_cpu(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
         if (renderer == nullptr) {
+            // Straight to the window through X's shared memory, without a GL driver between.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
         }
     }

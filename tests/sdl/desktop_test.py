@@ -270,7 +270,9 @@ def run_case(args):
         env = environment(args, display)
         if args.case == "pace":
             env["INTRO_FRAME_LOG"] = "1"
-        frames = capture_frames(args) if args.case == "key" else None
+        if args.case == "key_opengl":
+            env["SDL_RENDER_DRIVER"] = "opengl"  # the GL path, even where GL draws on the CPU
+        frames = capture_frames(args) if args.case.startswith("key") else None
         if args.case == "fullscreen":
             with WindowManager(display):
                 intro = Intro(args, env)
@@ -278,7 +280,7 @@ def run_case(args):
             return
         intro = Intro(args, env)
         window = find_window(display, intro)
-        if args.case == "key":
+        if args.case in ("key", "key_opengl"):
             check_picture(args, display, window, frames)
             key(display, window, "Return")
             check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
