@@ -221,9 +221,7 @@ def check_picture(args, display, window, frames):
     check(picture is not None, "the window's picture is not a sharp 5x6 scale of 320x200")
     check(picture in frames, "the window's picture is none of the 255 frames")
     print("window %dx%d shows frame %d of the loop" % (width, height, frames[picture]))
-    shot = os.path.join(args.work, "window.png")
-    subprocess.run(["import", "-window", window, shot], env=dict(os.environ, DISPLAY=display), check=True)
-    print("screenshot:", shot)
+    screenshot(display, window, os.path.join(args.work, "window.png"))
 
 
 def check_end(intro, status, expected_status, expected_screen):
@@ -282,35 +280,40 @@ def run_case(args):
         window = find_window(display, intro)
         if args.case in ("key", "key_opengl"):
             check_picture(args, display, window, frames)
-            key(display, window, "Return")
-            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
-        elif args.case == "arrow":
-            key(display, window, "Up")
-            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
-        elif args.case == "typed":
-            intro.type(b"\x1b[A")  # the up arrow, typed in the terminal
-            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
-        elif args.case == "sigint":
-            intro.process.send_signal(signal.SIGINT)
-            check_end(intro, intro.finish(), 255, BREAK_SCREEN)
-        elif args.case == "ctrl_c":
-            key(display, window, "ctrl+c")
-            check_end(intro, intro.finish(), 255, BREAK_SCREEN)
-        elif args.case == "ctrl_break":
-            key(display, window, "ctrl+Pause")
-            check_end(intro, intro.finish(), 255, BREAK_SCREEN)
-        elif args.case == "close":
-            subprocess.run([args.close_window, window], env=env, check=True, timeout=30)
-            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
-        elif args.case == "sigterm":
-            intro.process.send_signal(signal.SIGTERM)
-            check_end(intro, intro.finish(), -signal.SIGTERM, b"")
-        elif args.case == "resize":
+        if args.case == "resize":
             resized(args, display, intro, window)
         elif args.case == "pace":
             pace(display, intro, window)
+        elif args.case in ENDINGS:
+            end, status, screen = ENDINGS[args.case]
+            end(args, display, window, intro)
+            check_end(intro, intro.finish(), status, screen)
         else:
             raise Failure("unknown case " + args.case)
+
+
+# The cases that end the intro one way and look at how it ended: what ends it, the status, and
+# what the terminal shows.
+ENDINGS = {
+    "key": (lambda args, display, window, intro: key(display, window, "Return"), 0, CLOSING_SCREEN),
+    "key_opengl": (lambda args, display, window, intro: key(display, window, "Return"), 0, CLOSING_SCREEN),
+    "arrow": (lambda args, display, window, intro: key(display, window, "Up"), 0, CLOSING_SCREEN),
+    # the up arrow, typed in the terminal
+    "typed": (lambda args, display, window, intro: intro.type(b"\x1b[A"), 0, CLOSING_SCREEN),
+    "sigint": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGINT), 255, BREAK_SCREEN),
+    "ctrl_c": (lambda args, display, window, intro: key(display, window, "ctrl+c"), 255, BREAK_SCREEN),
+    "ctrl_break": (lambda args, display, window, intro: key(display, window, "ctrl+Pause"), 255, BREAK_SCREEN),
+    "close": (lambda args, display, window, intro: subprocess.run(
+        [args.close_window, window], env=dict(os.environ, DISPLAY=display), check=True, timeout=30),
+        0, CLOSING_SCREEN),
+    "sigterm": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGTERM),
+                -signal.SIGTERM, b""),
+}
+
+
+def screenshot(display, target, path):
+    subprocess.run(["import", "-window", target, path], env=dict(os.environ, DISPLAY=display), check=True)
+    print("screenshot:", path)
 
 
 def full_screen(args, display, intro, window):
@@ -319,9 +322,7 @@ def full_screen(args, display, intro, window):
     time.sleep(1.0)
     check(window_size(display, window) == SCREEN, "Alt+Enter: window %dx%d" % window_size(display, window))
     check(intro.process.poll() is None, "Alt+Enter ended the intro")
-    shot = os.path.join(args.work, "fullscreen.png")
-    subprocess.run(["import", "-window", "root", shot], env=dict(os.environ, DISPLAY=display), check=True)
-    print("screenshot:", shot)
+    screenshot(display, "root", os.path.join(args.work, "fullscreen.png"))
     key(display, window, "F11")
     time.sleep(1.0)
     check(window_size(display, window) == (1600, 1200), "F11: window %dx%d" % window_size(display, window))
@@ -341,9 +342,7 @@ def resized(args, display, intro, window):
     check(all(b.count(0) == len(b) for b in bars), "the bars beside the picture are not black")
     inside = b"".join(rgb[(y * width + left) * 3:(y * width + right) * 3] for y in range(height))
     check(inside.count(0) < len(inside) * 0.99, "the picture area is black")
-    shot = os.path.join(args.work, "resized.png")
-    subprocess.run(["import", "-window", window, shot], env=dict(os.environ, DISPLAY=display), check=True)
-    print("screenshot:", shot)
+    screenshot(display, window, os.path.join(args.work, "resized.png"))
     key(display, window, "Escape")
     check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
 
