@@ -139,13 +139,39 @@ class Intro:
             raise Failure("the intro did not end within %d s" % timeout)
         for reader in self.readers:
             reader.join(timeout=5)
+        self._close_terminal()
+        return status
+
+    def _close_terminal(self):
         self.mode_after = termios.tcgetattr(self.slave)
         os.close(self.master)
         os.close(self.slave)
-        return status
 
     def stderr(self):
         return "".join(line for _, line in self.stderr_lines)
+
+
+class IntroWithoutTerminal(Intro):
+    """The intro with no controlling terminal: standard output to the file given, or a pipe."""
+
+    def __init__(self, args, env, stdout=None):  # pylint: disable=super-init-not-called
+        self.output = b""
+        self.stderr_lines = []
+        self.mode_before = self.mode_after = None
+        self.process = subprocess.Popen(
+            [args.intro], stdin=subprocess.DEVNULL, stdout=stdout or subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True, env=env)
+        self.readers = [threading.Thread(target=self._read_stderr, daemon=True)]
+        if stdout is None:
+            self.readers.append(threading.Thread(target=self._read_stdout, daemon=True))
+        for reader in self.readers:
+            reader.start()
+
+    def _read_stdout(self):
+        self.output = self.process.stdout.read()
+
+    def _close_terminal(self):
+        pass
 
 
 def x(display, *command, check_status=True):
@@ -229,6 +255,8 @@ def check_end(intro, status, expected_status, expected_screen):
     check(intro.output == expected_screen, "terminal showed %r" % intro.output)
     check(intro.mode_after == intro.mode_before, "terminal mode not given back: %r, was %r"
           % (intro.mode_after, intro.mode_before))
+    noise = [line for _, line in intro.stderr_lines if not line.startswith("frames ")]
+    check(not noise or expected_status == 1, "stderr:\n" + "".join(noise))
 
 
 def environment(args, display):
@@ -276,7 +304,12 @@ def run_case(args):
                 intro = Intro(args, env)
                 full_screen(args, display, intro, find_window(display, intro))
             return
-        intro = Intro(args, env)
+        if args.case == "no_terminal":
+            intro = IntroWithoutTerminal(args, env)
+        elif args.case == "console_fails":
+            intro = IntroWithoutTerminal(args, env, open("/dev/full", "wb"))
+        else:
+            intro = Intro(args, env)
         window = find_window(display, intro)
         if args.case in ("key", "key_opengl"):
             check_picture(args, display, window, frames)
@@ -306,6 +339,11 @@ ENDINGS = {
     "close": (lambda args, display, window, intro: subprocess.run(
         [args.close_window, window], env=dict(os.environ, DISPLAY=display), check=True, timeout=30),
         0, CLOSING_SCREEN),
+    # No controlling terminal: the closing text goes to standard output, uncleared, CR LF a line;
+    # a console that cannot be written ends the program with the I/O code of a failed write.
+    "no_terminal": (lambda args, display, window, intro: key(display, window, "Return"), 0,
+                    b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)),
+    "console_fails": (lambda args, display, window, intro: key(display, window, "Return"), 101, b""),
     "sigterm": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGTERM),
                 -signal.SIGTERM, b""),
 }
