@@ -82,16 +82,21 @@ void BM_ShowSoftware(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowSoftware)->Args({960, 720})->Args({1600, 1200});
 
-// The whole show in a 960x720 window with SDL's default renderer, presenting included; needs a
-// display (Xvfb will do). CPU time is the whole process's, a GL driver's threads included.
+// The whole show in a 960x720 window, presenting included, with SDL's first accelerated
+// renderer (argument 0) or its software renderer straight to the window (1), as the program
+// chooses where GL draws on the CPU; needs a display (Xvfb will do). CPU time is the whole
+// process's, a GL driver's threads included.
 void BM_ShowWindow(benchmark::State& state) {
+    const bool software = state.range(0) != 0;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, software ? "0" : "1");
     if (std::getenv("DISPLAY") == nullptr || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display");
         return;
     }
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_Window* window = SDL_CreateWindow("present_bench", 0, 0, 960, 720, 0);
-    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE) : nullptr;
+    const Uint32 flags = (software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED) | SDL_RENDERER_TARGETTEXTURE;
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, flags) : nullptr;
     auto presenter = std::make_unique<Presenter>();
     if (renderer == nullptr || !presenter_open(*presenter, renderer)) {
         state.SkipWithError(SDL_GetError());
@@ -113,6 +118,6 @@ void BM_ShowWindow(benchmark::State& state) {
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK(BM_ShowWindow)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ShowWindow)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

@@ -346,6 +346,8 @@ ENDINGS = {
     "console_fails": (lambda args, display, window, intro: key(display, window, "Return"), 101, b""),
     "sigterm": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGTERM),
                 -signal.SIGTERM, b""),
+    "sighup": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGHUP),
+               -signal.SIGHUP, b""),
 }
 
 
