@@ -80,7 +80,7 @@ void BM_ShowSoftware(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_ShowSoftware)->Args({960, 720})->Args({1600, 1200});
+BENCHMARK(BM_ShowSoftware)->Args({960, 720})->Args({1600, 1200})->Args({800, 600});
 
 // The whole show in a 960x720 window, presenting included, with SDL's first accelerated
 // renderer (argument 0) or its software renderer straight to the window (1), as the program

@@ -23,7 +23,7 @@ const int display_count = sizeof displays / sizeof displays[0];
 
 namespace {
 
-// The I/O code of a console line that cannot be written (a disk write error, as DOS had it).
+// The I/O code a console line that cannot be written reports: 101, disk write error.
 constexpr uint16_t console_write_failed = 101;
 
 // Word left by closing the window: it ends the animation as Escape would.
