@@ -33,6 +33,11 @@ check "GIF" test "$(status_of "$tool" --gif "$work/loop.gif")" = 0
 check "GIF89a" test "$(head -c 6 "$work/loop.gif")" = GIF89a
 check "loops for ever" grep -q NETSCAPE2.0 "$work/loop.gif"
 
+check "PNGs and CRCs beside a GIF" test "$(status_of "$tool" --frames 2 --png "$work/both" --crc --gif "$work/both.gif")" = 0
+check "only the frames asked for" test -f "$work/both/frame-0002.png" -a ! -e "$work/both/frame-0003.png"
+check "only their CRCs" test "$(wc -l < "$work/out")" = 2
+check "the GIF still holds the loop" cmp -s "$work/both.gif" "$work/loop.gif"
+
 check "unwritable GIF fails" test "$(status_of "$tool" --gif /proc/no/such.gif)" != 0
 check "message names the GIF" grep -q '/proc/no/such.gif' "$work/err"
 check "unwritable PNG dir fails" test "$(status_of "$tool" --png /proc/no-dir)" != 0

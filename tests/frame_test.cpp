@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "fx/tunnel.h"
 #include "gfx/frame.h"
 
 namespace {
@@ -27,11 +28,20 @@ TEST(Frame, ClearAndCopyCoverAllBytes) {
 }
 
 TEST(Frame, Layout) {
-    FrameBuffer frame{};
-    EXPECT_EQ(sizeof frame, 64000u);
-    EXPECT_EQ(&frame.pixels[0 * 320 + 319] - frame.pixels, 319);
-    EXPECT_EQ(&frame.pixels[1 * 320 + 0] - frame.pixels, 320);
-    EXPECT_EQ(&frame.pixels[199 * 320 + 319] - frame.pixels, 63999);
+    EXPECT_EQ(sizeof(FrameBuffer), 64000u);
+    // A dot of radius 0 lands on its centre: pixels (319, 0), (0, 1) and (319, 199) are the bytes
+    // at offsets 319, 320 and 63999.
+    const struct {
+        int16_t cx, cy;
+        int offset;
+    } cases[] = {{159, -100, 319}, {-160, -99, 320}, {159, 99, 63999}};
+    for (const auto& c : cases) {
+        auto frame = std::make_unique<FrameBuffer>();
+        plot_ring_dot(c.cx, c.cy, 0, 0, 25, frame.get());
+        for (int i = 0; i < 64000; ++i) {
+            ASSERT_EQ(frame->pixels[i], i == c.offset ? 25 : 0) << "offset " << i;
+        }
+    }
 }
 
 }  // namespace

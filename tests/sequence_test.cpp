@@ -209,6 +209,14 @@ TEST(Sequence, ConsoleFailureStopsWithItsCode) {
                                      std::regex(R"(Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)")));
         EXPECT_EQ(count(o, "console_write_line"), static_cast<int>(line));
     }
+    // An exit status is one byte: a code above 255 ends with its low byte, as the line shows it.
+    Script script;
+    script.steps = std::vector<headless::Step>{key(When::at_start, 0, headless::key_space)};
+    script.console_fail_line = 3;
+    script.console_fail_code = 0x1FF;
+    const Outcome o = headless::run(script);
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.standard_output.substr(0, 17), "Runtime error 255");
 }
 
 TEST(Sequence, ScreenShowsEachComposedFrame) {

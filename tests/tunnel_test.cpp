@@ -48,6 +48,37 @@ protected:
         return where;
     }
 
+    // The frame as the plain rule composes it: every dot through plot_ring_dot, rings from the
+    // smallest out, each in ascending angle, path indices as 16-bit words modulo 255.
+    static void plain_tunnel(FrameBuffer* target) {
+        for (const auto& ring : rings) {
+            const int ix = static_cast<uint16_t>(200 - ring.r + phase_x) % 255;
+            const int iy = static_cast<uint16_t>(200 - ring.r + phase_y) % 255;
+            for (int angle = 0; angle < 360; angle += 10) {
+                plot_ring_dot(orbit_x[ix], orbit_y[iy], static_cast<uint16_t>(ring.r), static_cast<uint16_t>(angle),
+                              static_cast<uint8_t>(ring.colour), target);
+            }
+        }
+    }
+
+    // draw_tunnel against plain_tunnel, both over a background with scattered ink and 31s.
+    bool draws_as_plain_rule() {
+        if (!background) {
+            background = std::make_unique<FrameBuffer>();
+            for (int i = 0; i < 64000; ++i) {
+                background->pixels[i] = static_cast<uint8_t>(i % 97 == 0 ? 36 + i % 12 : (i % 89 == 0 ? 31 : 0));
+            }
+            expected = std::make_unique<FrameBuffer>();
+        }
+        *expected = *background;
+        plain_tunnel(expected.get());
+        *frame = *background;
+        draw_tunnel(frame.get());
+        return std::equal(std::begin(frame->pixels), std::end(frame->pixels), std::begin(expected->pixels));
+    }
+    std::unique_ptr<FrameBuffer> background;
+    std::unique_ptr<FrameBuffer> expected;
+
     std::unique_ptr<FrameBuffer> frame;
 };
 
@@ -167,6 +198,42 @@ TEST_F(Tunnel, OutermostRingWrapsItsPathIndexAsA16BitWord) {
         std::fill(std::begin(orbit_y), std::end(orbit_y), 2000);
         orbit_y[c.iy] = 0;
         EXPECT_TRUE(outer_ring_shows(c.px, c.py)) << "phase_y " << c.py << " should give index " << c.iy;
+    }
+}
+
+TEST_F(Tunnel, EveryFrameOfTheLoopIsItsDotsOneByOne) {
+    // Rings are drawn with offsets worked out once and clipped whole by their box; the pictures of
+    // the whole 255-frame loop must be those of placing every dot on its own.
+    phase_x = 30;
+    phase_y = 90;
+    for (int frame_number = 1; frame_number <= 255; ++frame_number) {
+        EXPECT_TRUE(draws_as_plain_rule()) << "frame " << frame_number << ", phases " << phase_x << ", " << phase_y;
+        advance_phases();
+    }
+}
+
+TEST_F(Tunnel, RingsCrossingEveryScreenEdgeAreClippedDotByDot) {
+    // All rings on one centre, swept across and past each edge, so that each ring passes from wholly
+    // off screen through partly on to wholly on; and the extreme centre offsets.
+    phase_x = 30;
+    phase_y = 90;
+    auto centred_on = [](int x, int y) {
+        std::fill(std::begin(orbit_x), std::end(orbit_x), static_cast<int16_t>(x));
+        std::fill(std::begin(orbit_y), std::end(orbit_y), static_cast<int16_t>(y));
+    };
+    for (int x = -420; x <= 420; ++x) {
+        centred_on(x, 0);
+        ASSERT_TRUE(draws_as_plain_rule()) << "centre offset " << x << ", 0";
+    }
+    for (int y = -320; y <= 320; ++y) {
+        centred_on(0, y);
+        ASSERT_TRUE(draws_as_plain_rule()) << "centre offset 0, " << y;
+    }
+    for (int x : {-32768, -300, 32767}) {
+        for (int y : {-32768, -250, 32767}) {
+            centred_on(x, y);
+            ASSERT_TRUE(draws_as_plain_rule()) << "centre offset " << x << ", " << y;
+        }
     }
 }
 

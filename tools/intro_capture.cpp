@@ -96,17 +96,18 @@ int main(int argc, char** argv) {
         if (std::string error = gif.open(gif_path, picture_width(aspect), picture_height(aspect)); !error.empty()) {
             return fail(error);
         }
-        frames = std::max<long>(frames, loop_frames);
     }
+    // A GIF holds the whole loop, so the run lasts at least that long; PNGs and CRCs stop at N.
+    const long run_frames = gif_path.empty() ? frames : std::max<long>(frames, loop_frames);
 
     std::string first_error;
-    script.steps.push_back({headless::When::after_frame, static_cast<uint32_t>(frames),
+    script.steps.push_back({headless::When::after_frame, static_cast<uint32_t>(run_frames),
                             headless::Event::key, headless::key_enter});
     script.on_frame = [&](uint64_t frame, const FrameBuffer& screen) {
         if (!first_error.empty()) {
             return;
         }
-        if (crc) {
+        if (crc && frame <= static_cast<uint64_t>(frames)) {
             std::printf("%04llu %08x\n", static_cast<unsigned long long>(frame),
                         frame_crc32(screen.pixels));
         }

@@ -183,7 +183,7 @@ void fatal_stop(uint16_t code) {
     char line[runtime_error_line_bytes];
     const int bytes = format_runtime_error(line, code, segment, offset);
     machine->outcome.standard_output.append(line, static_cast<size_t>(bytes));
-    end_run(code, false);
+    end_run(static_cast<uint8_t>(code), false);  // an exit status is the code's low byte
 }
 
 namespace headless {
