@@ -17,7 +17,7 @@ enum class When {
     at_start,     // already waiting when the program starts
     after_frame,  // right after frame n has been presented (frames count from 1)
     after_drain,  // once the keyboard has been drained, as the text mode comes back
-    during_line,  // while console line n is written (lines count from 1, "^C" included)
+    during_line,  // while console line n is written (lines count from 1)
 };
 
 enum class Event {

@@ -162,7 +162,7 @@ void write_line(const uint8_t* text, int length) {
     }
 }
 
-[[noreturn]] void end_program(int status) {
+[[noreturn]] void end_program(uint8_t status) {
     web_ended(status);
     exit(status);
 }
@@ -275,7 +275,7 @@ void fatal_stop(uint16_t code) {
     char line[runtime_error_line_bytes];
     const int bytes = format_runtime_error(line, code, 0, 0);
     web_standard_output(line, bytes);
-    end_program(code);
+    end_program(static_cast<uint8_t>(code));  // a status is one byte, as DOS hands it on
 }
 
 int main() {
