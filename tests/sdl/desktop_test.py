@@ -242,9 +242,16 @@ def scaled_back(width, height, rgb, across, down):
 
 
 def check_picture(args, display, window, frames):
-    width, height, rgb = window_picture(display, window)
-    picture = scaled_back(width, height, rgb, 5, 6)
-    check(picture is not None, "the window's picture is not a sharp 5x6 scale of 320x200")
+    # The frames are shown unsynchronised with the screenshot, so one screenshot in a while
+    # holds parts of two frames (more often on a loaded machine): a few more are taken then.
+    for attempt in range(10):
+        width, height, rgb = window_picture(display, window)
+        picture = scaled_back(width, height, rgb, 5, 6)
+        check(picture is not None, "the window's picture is not a sharp 5x6 scale of 320x200")
+        if picture in frames:
+            break
+        print("screenshot %d holds no single frame; taking another" % (attempt + 1))
+        time.sleep(0.2)
     check(picture in frames, "the window's picture is none of the 255 frames")
     print("window %dx%d shows frame %d of the loop" % (width, height, frames[picture]))
     screenshot(display, window, os.path.join(args.work, "window.png"))
