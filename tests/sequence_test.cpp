@@ -76,7 +76,7 @@ TEST(Sequence, ServicesInOrder) {
     EXPECT_EQ(o.frames, 3u);
     std::vector<std::string> expected = {"console_startup", "enter_graphics_mode", "query_font_8x16",
                                          "allocate_block",  "allocate_block",      "read_key",
-                                         "release_block",   "release_block",       "restore_text_mode"};
+                                         "release_block 1", "release_block 2",     "restore_text_mode"};
     expected.insert(expected.end(), 17, "console_write_line");
     expected.push_back("exit_program");
     EXPECT_EQ(o.calls, expected);
@@ -132,7 +132,7 @@ TEST(Sequence, KeyboardBreakDuringTheAnimationStopsAtTheDrain) {
         EXPECT_EQ(o.console_lines, std::vector<std::string>{"^C"});
         EXPECT_EQ(o.blocks_outstanding, 2);
         EXPECT_EQ(count(o, "read_key"), 1);
-        EXPECT_EQ(count(o, "release_block"), 0);
+        EXPECT_EQ(count(o, "release_block 1") + count(o, "release_block 2"), 0);
         EXPECT_EQ(o.key_codes_waiting, 0);
         EXPECT_EQ(o.standard_output, "");
     }

@@ -24,7 +24,7 @@ struct Machine {
     bool break_flag = false;
     uint32_t memory_used = 0;
     uint32_t lines_written = 0;
-    std::vector<void*> blocks;
+    std::vector<void*> blocks;  // in the order allocated; null once released
     FrameBuffer screen;
 };
 
@@ -157,11 +157,13 @@ void* allocate_block(uint16_t size) {
     return block;
 }
 
+// Recorded with the block's place in the order of allocation: "release_block 1" gives back the
+// first block allocated.
 void release_block(void* block, uint16_t size) {
-    call("release_block");
-    for (auto it = machine->blocks.begin(); it != machine->blocks.end(); ++it) {
-        if (*it == block) {
-            machine->blocks.erase(it);
+    for (size_t i = 0; i < machine->blocks.size(); ++i) {
+        if (block != nullptr && machine->blocks[i] == block) {
+            machine->outcome.calls.push_back("release_block " + std::to_string(i + 1));
+            machine->blocks[i] = nullptr;
             std::free(block);
             machine->memory_used -= size;
             return;
@@ -199,8 +201,8 @@ Outcome run(const Script& script) {
         run_intro();
     }
     Outcome outcome = std::move(state.outcome);
-    outcome.blocks_outstanding = static_cast<int>(state.blocks.size());
     for (void* block : state.blocks) {
+        outcome.blocks_outstanding += block != nullptr;
         std::free(block);
     }
     while (state.keys.waiting()) {
