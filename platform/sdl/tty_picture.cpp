@@ -1,0 +1,256 @@
+// tty_picture.cpp -- scaling, colours and the changed-cell escape sequences of the terminal picture.
+#include "platform/sdl/tty_picture.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "platform/common/vga_palette.h"
+
+namespace {
+
+constexpr int frame_width = 320;
+constexpr int frame_height = 200;
+
+// UTF-8 of the three glyphs a cell is drawn with besides the space.
+const char upper_half[] = "\xE2\x96\x80";  // U+2580
+const char lower_half[] = "\xE2\x96\x84";  // U+2584
+const char full_block[] = "\xE2\x96\x88";  // U+2588
+
+void put_number(int n, std::string& out) {
+    char digits[12];
+    const auto result = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, result.ptr);
+}
+
+// The SGR parameters for a colour: 38;2;r;g;b or 38;5;n (48 for the background).
+void put_colour(TtyColour colour, bool background, uint32_t key, std::string& out) {
+    out += background ? "48;" : "38;";
+    if (colour == TtyColour::xterm_256) {
+        out += "5;";
+        put_number(static_cast<int>(key), out);
+        return;
+    }
+    out += "2;";
+    put_number(static_cast<int>(key >> 16), out);
+    out += ';';
+    put_number(static_cast<int>((key >> 8) & 0xFF), out);
+    out += ';';
+    put_number(static_cast<int>(key & 0xFF), out);
+}
+
+int distance2(uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+}  // namespace
+
+TtyColour tty_colour_from(const char* colorterm) {
+    if (colorterm != nullptr &&
+        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+        return TtyColour::direct_24;
+    }
+    return TtyColour::xterm_256;
+}
+
+uint32_t xterm_rgb(uint8_t n) {
+    static const uint32_t system[16] = {
+        0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+        0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    if (n < 16) {
+        return system[n];
+    }
+    if (n >= 232) {
+        const uint32_t grey = 8 + 10 * (n - 232u);
+        return grey << 16 | grey << 8 | grey;
+    }
+    static const uint32_t level[6] = {0, 95, 135, 175, 215, 255};
+    const int cube = n - 16;
+    return level[cube / 36] << 16 | level[cube / 6 % 6] << 8 | level[cube % 6];
+}
+
+uint8_t xterm_nearest(uint32_t rgb) {
+    int best = 16;
+    int best_distance = distance2(rgb, xterm_rgb(16));
+    for (int n = 17; n < 256; ++n) {
+        const int d = distance2(rgb, xterm_rgb(static_cast<uint8_t>(n)));
+        if (d < best_distance) {
+            best = n;
+            best_distance = d;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+TtyPlacement tty_placement(int cols, int rows) {
+    if (cols <= 0 || rows <= 0) {
+        return {};
+    }
+    // A cell is one square pixel wide and two tall: a 4:3 picture of height h cells is 8h/3
+    // cells wide.
+    int height = rows;
+    int width = (8 * height + 1) / 3;
+    if (width > cols) {
+        width = cols;
+        height = std::max(1, (3 * width + 4) / 8);
+    }
+    return {(cols - width) / 2, (rows - height) / 2, width, height};
+}
+
+int tty_sample_x(const TtyPlacement& placement, int cell_column) {
+    return (2 * cell_column + 1) * frame_width / (2 * placement.width);
+}
+
+int tty_sample_y(const TtyPlacement& placement, int pixel_row) {
+    return (2 * pixel_row + 1) * frame_height / (4 * placement.height);
+}
+
+std::string tty_enter_screen() {
+    return "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
+}
+
+std::string tty_leave_screen() {
+    return "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
+}
+
+TtyPicture::TtyPicture(TtyColour colour) : colour_(colour) {
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
+        key_[i] = colour == TtyColour::direct_24 ? rgb : xterm_nearest(rgb);
+    }
+}
+
+void TtyPicture::resize(int cols, int rows) {
+    cols = std::max(cols, 0);
+    rows = std::max(rows, 0);
+    if (cols == cols_ && rows == rows_) {
+        return;
+    }
+    cols_ = cols;
+    rows_ = rows;
+    placement_ = tty_placement(cols, rows);
+    column_x_.resize(static_cast<size_t>(placement_.width));
+    for (int c = 0; c < placement_.width; ++c) {
+        column_x_[static_cast<size_t>(c)] = tty_sample_x(placement_, c);
+    }
+    row_y_.resize(static_cast<size_t>(2 * placement_.height));
+    for (int r = 0; r < 2 * placement_.height; ++r) {
+        row_y_[static_cast<size_t>(r)] = tty_sample_y(placement_, r);
+    }
+    shown_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), Cell{});
+    invalidate();
+}
+
+void TtyPicture::invalidate() {
+    repaint_ = true;
+    cursor_x_ = cursor_y_ = -1;
+    fg_ = bg_ = -1;
+}
+
+void TtyPicture::draw(const uint8_t* frame, std::string& out) {
+    const Cell black{key_[0], key_[0]};
+    const TtyPlacement& p = placement_;
+    for (int y = 0; y < rows_; ++y) {
+        const bool picture_row = y >= p.top && y < p.top + p.height;
+        const uint8_t* upper = nullptr;
+        const uint8_t* lower = nullptr;
+        if (picture_row) {
+            upper = frame + row_y_[static_cast<size_t>(2 * (y - p.top))] * frame_width;
+            lower = frame + row_y_[static_cast<size_t>(2 * (y - p.top) + 1)] * frame_width;
+        }
+        Cell* shown = &shown_[static_cast<size_t>(y) * static_cast<size_t>(cols_)];
+        for (int x = 0; x < cols_; ++x) {
+            Cell want = black;
+            if (picture_row && x >= p.left && x < p.left + p.width) {
+                const int sx = column_x_[static_cast<size_t>(x - p.left)];
+                want = Cell{key_[upper[sx]], key_[lower[sx]]};
+            }
+            if (!repaint_ && shown[x] == want) {
+                continue;
+            }
+            move_to(x, y, out);
+            put_cell(want, out);
+            shown[x] = want;
+            // Without line wrap the cursor stays on the last column once it is written.
+            cursor_x_ = x + 1 < cols_ ? x + 1 : -1;
+        }
+    }
+    repaint_ = false;
+}
+
+// The shortest of the moves used: none, forward on the same row, or to the row and column.
+void TtyPicture::move_to(int x, int y, std::string& out) {
+    if (cursor_y_ == y && cursor_x_ == x) {
+        return;
+    }
+    if (cursor_y_ == y && cursor_x_ >= 0 && cursor_x_ < x) {
+        out += "\x1B[";
+        if (x - cursor_x_ > 1) {
+            put_number(x - cursor_x_, out);
+        }
+        out += 'C';
+    } else {
+        out += "\x1B[";
+        put_number(y + 1, out);
+        if (x > 0) {
+            out += ';';
+            put_number(x + 1, out);
+        }
+        out += 'H';
+    }
+    cursor_x_ = x;
+    cursor_y_ = y;
+}
+
+// A cell of one colour is a space on that background (or a full block in the foreground
+// already set); two colours are an upper half block, or a lower one with the colours swapped
+// when that keeps more of the colours already set.
+void TtyPicture::put_cell(Cell cell, std::string& out) {
+    if (cell.upper == cell.lower) {
+        if (bg_ == cell.upper) {
+            out += ' ';
+        } else if (fg_ == cell.upper) {
+            out += full_block;
+        } else {
+            set_colours(fg_, cell.upper, out);
+            out += ' ';
+        }
+        return;
+    }
+    const int keep_upper = (fg_ == cell.upper) + (bg_ == cell.lower);
+    const int keep_lower = (fg_ == cell.lower) + (bg_ == cell.upper);
+    if (keep_lower > keep_upper) {
+        set_colours(cell.lower, cell.upper, out);
+        out += lower_half;
+    } else {
+        set_colours(cell.upper, cell.lower, out);
+        out += upper_half;
+    }
+}
+
+// Sends the colours that differ from those set, in one SGR sequence.
+void TtyPicture::set_colours(int64_t fg, int64_t bg, std::string& out) {
+    const bool new_fg = fg_ != fg;
+    const bool new_bg = bg_ != bg;
+    if (!new_fg && !new_bg) {
+        return;
+    }
+    out += "\x1B[";
+    if (new_fg) {
+        put_colour(colour_, false, static_cast<uint32_t>(fg), out);
+    }
+    if (new_bg) {
+        if (new_fg) {
+            out += ';';
+        }
+        put_colour(colour_, true, static_cast<uint32_t>(bg), out);
+    }
+    out += 'm';
+    fg_ = fg;
+    bg_ = bg;
+}

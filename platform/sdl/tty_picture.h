@@ -1,0 +1,91 @@
+// tty_picture.h -- the 320x200 picture drawn in a text terminal with half-block cells.
+//
+// Each character cell shows two pixel rows: U+2580 (upper half block) in the upper pixel's colour
+// on the lower pixel's colour. The picture is scaled to the largest 4:3 area that fits, taking a
+// cell as one pixel wide and two tall, and centred on black. Only cells that differ from the last
+// drawn frame are sent, with the fewest cursor moves and colour changes this can manage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TtyColour {
+    xterm_256,  // the nearest of the xterm 256 colours (38;5;n)
+    direct_24,  // 24-bit colour (38;2;r;g;b)
+};
+
+// 24-bit when COLORTERM (null when unset) says truecolor or 24bit, else the 256 colours.
+TtyColour tty_colour_from(const char* colorterm);
+
+// The xterm colour nearest to 0xRRGGBB, from the colour cube and grey ramp (16 to 255); the
+// first 16 are left out, since every terminal theme changes them.
+uint8_t xterm_nearest(uint32_t rgb);
+
+// Colour n of the xterm 256 as 0xRRGGBB.
+uint32_t xterm_rgb(uint8_t n);
+
+// Where the picture lies in a terminal of cols x rows cells: its top-left cell and its size in
+// cells (height cells hold 2 * height pixel rows). Empty for a terminal without cells.
+struct TtyPlacement {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+TtyPlacement tty_placement(int cols, int rows);
+
+// The frame pixel a cell samples: column for a cell column of the picture, row for one of its
+// 2 * height pixel rows (the pixel nearest the centre of what the cell covers).
+int tty_sample_x(const TtyPlacement& placement, int cell_column);
+int tty_sample_y(const TtyPlacement& placement, int pixel_row);
+
+// To the alternate screen, cursor hidden, no line wrap at the right edge, screen cleared; and back.
+std::string tty_enter_screen();
+std::string tty_leave_screen();
+
+// What one terminal shows of the picture, and the bytes that bring it up to date.
+class TtyPicture {
+public:
+    explicit TtyPicture(TtyColour colour);
+
+    // The terminal's size in cells. A change repaints every cell at the next draw.
+    void resize(int cols, int rows);
+
+    // Forgets what the terminal shows (after a clear, or when it may have been disturbed): the
+    // next draw repaints every cell and sets its colours afresh.
+    void invalidate();
+
+    // Appends to out the bytes that turn the last drawn frame into frame (64,000 palette
+    // indices, 320x200); nothing when no cell changes.
+    void draw(const uint8_t* frame, std::string& out);
+
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+
+private:
+    struct Cell {
+        uint32_t upper;
+        uint32_t lower;
+        bool operator==(const Cell&) const = default;
+    };
+
+    void move_to(int x, int y, std::string& out);
+    void put_cell(Cell cell, std::string& out);
+    void set_colours(int64_t fg, int64_t bg, std::string& out);
+
+    TtyColour colour_;
+    uint32_t key_[256];  // palette index -> the colour sent: 0xRRGGBB, or an xterm colour
+    int cols_ = 0;
+    int rows_ = 0;
+    TtyPlacement placement_;
+    std::vector<int> column_x_;  // per picture column, the frame column sampled
+    std::vector<int> row_y_;     // per picture pixel row, the frame row sampled
+    std::vector<Cell> shown_;    // what each terminal cell shows, row-major
+    bool repaint_ = true;
+    // The terminal's state after the bytes sent so far: cursor and colours, -1 when unknown.
+    int cursor_x_ = -1;
+    int cursor_y_ = -1;
+    int64_t fg_ = -1;
+    int64_t bg_ = -1;
+};

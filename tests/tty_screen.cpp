@@ -1,0 +1,185 @@
+// tty_screen.cpp -- the model terminal's sequences: cursor moves, clears, modes, colours, UTF-8.
+#include "tests/tty_screen.h"
+
+#include <algorithm>
+
+#include "platform/sdl/tty_picture.h"
+
+TtyScreen::TtyScreen(int cols, int rows)
+    : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols * rows)) {}
+
+void TtyScreen::feed(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1B) {
+            if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+                errors_ += "lone ESC; ";
+                ++i;
+                continue;
+            }
+            i += 2;
+            const bool is_private = i < bytes.size() && bytes[i] == '?';
+            if (is_private) {
+                ++i;
+            }
+            std::vector<int> params{0};
+            bool any = false;
+            while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+                if (bytes[i] == ';') {
+                    params.push_back(0);
+                } else {
+                    params.back() = params.back() * 10 + (bytes[i] - '0');
+                    any = true;
+                }
+                ++i;
+            }
+            if (i >= bytes.size()) {
+                errors_ += "cut sequence; ";
+                return;
+            }
+            if (!any && params.size() == 1) {
+                params.clear();
+            }
+            sequence(bytes[i++], is_private, params);
+        } else if (c == '\r') {
+            x_ = 0;
+            wrap_pending_ = false;
+            ++i;
+        } else if (c == '\n') {
+            y_ = std::min(y_ + 1, rows_ - 1);
+            x_ = 0;  // as capture-pane's lines mean it
+            wrap_pending_ = false;
+            ++i;
+        } else if (c < 0x80) {
+            put(c);
+            ++i;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < bytes.size()) {
+            put(static_cast<char32_t>((c & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 |
+                                      (bytes[i + 2] & 0x3F)));
+            i += 3;
+        } else {
+            errors_ += "unexpected byte; ";
+            ++i;
+        }
+    }
+}
+
+void TtyScreen::sequence(char final, bool is_private, const std::vector<int>& params) {
+    const auto param = [&](size_t n, int fallback) {
+        return n < params.size() && params[n] != 0 ? params[n] : fallback;
+    };
+    if (is_private) {
+        const bool set = final == 'h';
+        if (final != 'h' && final != 'l') {
+            errors_ += "unknown private sequence; ";
+            return;
+        }
+        for (int mode : params) {
+            if (mode == 1049) {
+                alternate_ = set;
+            } else if (mode == 25) {
+                cursor_shown_ = set;
+            } else if (mode == 7) {
+                wraps_ = set;
+            } else {
+                errors_ += "unknown mode; ";
+            }
+        }
+        return;
+    }
+    if (final == 'H' || final == 'C') {
+        wrap_pending_ = false;
+    }
+    switch (final) {
+    case 'H':
+        y_ = std::clamp(param(0, 1) - 1, 0, rows_ - 1);
+        x_ = std::clamp(param(1, 1) - 1, 0, cols_ - 1);
+        break;
+    case 'C':
+        x_ = std::min(x_ + param(0, 1), cols_ - 1);
+        break;
+    case 'J':
+        if (param(0, 0) != 2) {
+            errors_ += "partial erase; ";
+        }
+        std::fill(cells_.begin(), cells_.end(), Cell{U' ', default_colour, bg_, false});
+        break;
+    case 'm':
+        colours(params);
+        break;
+    default:
+        errors_ += std::string("unknown sequence ") + final + "; ";
+    }
+}
+
+void TtyScreen::colours(const std::vector<int>& params) {
+    if (params.empty()) {
+        fg_ = bg_ = default_colour;
+        return;
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+        const int p = params[i];
+        if (p == 0) {
+            fg_ = bg_ = default_colour;
+        } else if (p == 39) {
+            fg_ = default_colour;
+        } else if (p == 49) {
+            bg_ = default_colour;
+        } else if (p >= 30 && p <= 37) {
+            fg_ = xterm_rgb(static_cast<uint8_t>(p - 30));
+        } else if (p >= 40 && p <= 47) {
+            bg_ = xterm_rgb(static_cast<uint8_t>(p - 40));
+        } else if (p >= 90 && p <= 97) {
+            fg_ = xterm_rgb(static_cast<uint8_t>(p - 90 + 8));
+        } else if (p >= 100 && p <= 107) {
+            bg_ = xterm_rgb(static_cast<uint8_t>(p - 100 + 8));
+        } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
+            (p == 38 ? fg_ : bg_) = xterm_rgb(static_cast<uint8_t>(params[i + 2]));
+            i += 2;
+        } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
+            (p == 38 ? fg_ : bg_) = params[i + 2] << 16 | params[i + 3] << 8 | params[i + 4];
+            i += 4;
+        } else {
+            errors_ += "unknown colour " + std::to_string(p) + "; ";
+        }
+    }
+}
+
+void TtyScreen::put(char32_t glyph) {
+    if (glyph != U' ' && glyph != U'\u2580' && glyph != U'\u2584' && glyph != U'\u2588') {
+        errors_ += "unexpected glyph; ";
+    }
+    if (wrap_pending_) {
+        // A real terminal would go on at the start of the next row; the picture never does that.
+        errors_ += "wrote past the last column; ";
+    }
+    Cell& cell = cells_[static_cast<size_t>(y_ * cols_ + x_)];
+    cell = Cell{glyph, fg_, bg_, true};
+    if (x_ + 1 < cols_) {
+        ++x_;
+    } else {
+        wrap_pending_ = wraps_;
+    }
+}
+
+int64_t TtyScreen::upper(int x, int y) const {
+    const Cell& cell = at(x, y);
+    return cell.glyph == U'\u2580' || cell.glyph == U'\u2588' ? cell.fg : cell.bg;
+}
+
+int64_t TtyScreen::lower(int x, int y) const {
+    const Cell& cell = at(x, y);
+    return cell.glyph == U'\u2584' || cell.glyph == U'\u2588' ? cell.fg : cell.bg;
+}
+
+int TtyScreen::written() const {
+    return static_cast<int>(std::count_if(cells_.begin(), cells_.end(),
+                                          [](const Cell& cell) { return cell.written; }));
+}
+
+void TtyScreen::forget_writes() {
+    for (Cell& cell : cells_) {
+        cell.written = false;
+    }
+}

@@ -1,0 +1,57 @@
+// tty_screen.h -- a model terminal for tests: reads the escape sequences the terminal picture
+// sends (and tmux capture-pane -e prints) and keeps each cell's glyph and colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TtyScreen {
+public:
+    static constexpr int64_t default_colour = -1;
+
+    struct Cell {
+        char32_t glyph = U' ';
+        int64_t fg = default_colour;  // 0xRRGGBB, or default_colour
+        int64_t bg = default_colour;
+        bool written = false;  // since the last forget_writes
+    };
+
+    TtyScreen(int cols, int rows);
+
+    // Takes bytes as a terminal does; an unknown sequence or glyph is recorded in errors().
+    void feed(std::string_view bytes);
+
+    // The colours a person sees in the upper and lower half of a cell, by its glyph.
+    int64_t upper(int x, int y) const;
+    int64_t lower(int x, int y) const;
+
+    const Cell& at(int x, int y) const { return cells_[static_cast<size_t>(y * cols_ + x)]; }
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    int written() const;  // cells written since the last forget_writes
+    void forget_writes();
+    const std::string& errors() const { return errors_; }
+    bool alternate_screen() const { return alternate_; }
+    bool cursor_shown() const { return cursor_shown_; }
+    bool wraps() const { return wraps_; }
+
+private:
+    void sequence(char final, bool is_private, const std::vector<int>& params);
+    void colours(const std::vector<int>& params);
+    void put(char32_t glyph);
+
+    int cols_;
+    int rows_;
+    std::vector<Cell> cells_;
+    int x_ = 0;
+    int y_ = 0;
+    int64_t fg_ = default_colour;
+    int64_t bg_ = default_colour;
+    bool alternate_ = false;
+    bool cursor_shown_ = true;
+    bool wraps_ = true;
+    bool wrap_pending_ = false;  // the last column was written with wrap on
+    std::string errors_;
+};
