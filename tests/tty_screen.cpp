@@ -147,7 +147,7 @@ void TtyScreen::colours(const std::vector<int>& params) {
 }
 
 void TtyScreen::put(char32_t glyph) {
-    if (glyph != U' ' && glyph != U'\u2580' && glyph != U'\u2584' && glyph != U'\u2588') {
+    if (glyph != U' ' && glyph != U'\u2580') {
         errors_ += "unexpected glyph; ";
     }
     if (wrap_pending_) {
@@ -165,12 +165,11 @@ void TtyScreen::put(char32_t glyph) {
 
 int64_t TtyScreen::upper(int x, int y) const {
     const Cell& cell = at(x, y);
-    return cell.glyph == U'\u2580' || cell.glyph == U'\u2588' ? cell.fg : cell.bg;
+    return cell.glyph == U'\u2580' ? cell.fg : cell.bg;
 }
 
 int64_t TtyScreen::lower(int x, int y) const {
-    const Cell& cell = at(x, y);
-    return cell.glyph == U'\u2584' || cell.glyph == U'\u2588' ? cell.fg : cell.bg;
+    return at(x, y).bg;
 }
 
 int TtyScreen::written() const {

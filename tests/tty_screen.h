@@ -23,7 +23,8 @@ public:
     // Takes bytes as a terminal does; an unknown sequence or glyph is recorded in errors().
     void feed(std::string_view bytes);
 
-    // The colours a person sees in the upper and lower half of a cell, by its glyph.
+    // The colours a person sees in the upper and lower half of a cell: a space is its background
+    // alone, an upper half block its foreground over its background.
     int64_t upper(int x, int y) const;
     int64_t lower(int x, int y) const;
 

@@ -12,10 +12,7 @@ namespace {
 constexpr int frame_width = 320;
 constexpr int frame_height = 200;
 
-// UTF-8 of the three glyphs a cell is drawn with besides the space.
-const char upper_half[] = "\xE2\x96\x80";  // U+2580
-const char lower_half[] = "\xE2\x96\x84";  // U+2584
-const char full_block[] = "\xE2\x96\x88";  // U+2588
+const char upper_half[] = "\xE2\x96\x80";  // U+2580 in UTF-8
 
 void put_number(int n, std::string& out) {
     char digits[12];
@@ -207,30 +204,18 @@ void TtyPicture::move_to(int x, int y, std::string& out) {
     cursor_y_ = y;
 }
 
-// A cell of one colour is a space on that background (or a full block in the foreground
-// already set); two colours are an upper half block, or a lower one with the colours swapped
-// when that keeps more of the colours already set.
+// A cell of one colour is a space on that background; one of two colours an upper half block in
+// the upper colour on the lower one. (A lower half block with the colours swapped would save a
+// colour change now and then, but a font whose two halves do not meet exactly would then show a
+// seam in some cells and not in others.)
 void TtyPicture::put_cell(Cell cell, std::string& out) {
     if (cell.upper == cell.lower) {
-        if (bg_ == cell.upper) {
-            out += ' ';
-        } else if (fg_ == cell.upper) {
-            out += full_block;
-        } else {
-            set_colours(fg_, cell.upper, out);
-            out += ' ';
-        }
+        set_colours(fg_, cell.upper, out);
+        out += ' ';
         return;
     }
-    const int keep_upper = (fg_ == cell.upper) + (bg_ == cell.lower);
-    const int keep_lower = (fg_ == cell.lower) + (bg_ == cell.upper);
-    if (keep_lower > keep_upper) {
-        set_colours(cell.lower, cell.upper, out);
-        out += lower_half;
-    } else {
-        set_colours(cell.upper, cell.lower, out);
-        out += upper_half;
-    }
+    set_colours(cell.upper, cell.lower, out);
+    out += upper_half;
 }
 
 // Sends the colours that differ from those set, in one SGR sequence.

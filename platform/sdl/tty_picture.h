@@ -1,7 +1,7 @@
 // tty_picture.h -- the 320x200 picture drawn in a text terminal with half-block cells.
 //
 // Each character cell shows two pixel rows: U+2580 (upper half block) in the upper pixel's colour
-// on the lower pixel's colour. The picture is scaled to the largest 4:3 area that fits, taking a
+// on the lower pixel's colour, or a space on their colour when they are alike. The picture is scaled to the largest 4:3 area that fits, taking a
 // cell as one pixel wide and two tall, and centred on black. Only cells that differ from the last
 // drawn frame are sent, with the fewest cursor moves and colour changes this can manage.
 #pragma once
