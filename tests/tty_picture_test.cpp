@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "gfx/frame.h"
-#include "platform/common/vga_palette.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/tty_picture.h"
 #include "tests/tty_screen.h"
@@ -29,39 +28,9 @@ const std::vector<Frame>& intro_frames() {
     return frames;
 }
 
-// The colour a cell half must show for palette index i.
-int64_t shown_colour(TtyColour colour, uint8_t i) {
-    const uint32_t rgb = palette_rgb(vga_default_palette, i);
-    return colour == TtyColour::direct_24 ? rgb : xterm_rgb(xterm_nearest(rgb));
-}
-
-// Every cell of the screen against the frame: the sampled pixels inside the picture, black
-// around it.
 void expect_screen_shows(const TtyScreen& screen, const Frame& frame, TtyColour colour) {
-    const TtyPlacement p = tty_placement(screen.cols(), screen.rows());
-    const int64_t black = shown_colour(colour, 0);
-    int mismatches = 0;
-    for (int y = 0; y < screen.rows(); ++y) {
-        for (int x = 0; x < screen.cols(); ++x) {
-            int64_t want_upper = black;
-            int64_t want_lower = black;
-            const int c = x - p.left;
-            const int r = y - p.top;
-            if (c >= 0 && c < p.width && r >= 0 && r < p.height) {
-                const int sx = tty_sample_x(p, c);
-                want_upper = shown_colour(colour, frame[tty_sample_y(p, 2 * r) * 320 + sx]);
-                want_lower = shown_colour(colour, frame[tty_sample_y(p, 2 * r + 1) * 320 + sx]);
-            }
-            if (screen.upper(x, y) != want_upper || screen.lower(x, y) != want_lower) {
-                if (++mismatches <= 5) {
-                    ADD_FAILURE() << "cell " << x << "," << y << " shows " << std::hex
-                                  << screen.upper(x, y) << "/" << screen.lower(x, y)
-                                  << ", the frame has " << want_upper << "/" << want_lower;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+    std::string first;
+    EXPECT_EQ(cells_unlike(screen, frame.data(), colour, &first), 0) << first;
     EXPECT_EQ(screen.errors(), "");
 }
 
@@ -75,7 +44,7 @@ struct Size {
 const Size sizes[] = {
     {80, 25, {6, 0, 67, 25}},    {200, 60, {20, 0, 160, 60}}, {80, 24, {8, 0, 64, 24}},
     {333, 41, {112, 0, 109, 41}}, {40, 50, {0, 17, 40, 15}},  {7, 3, {0, 0, 7, 3}},
-    {1, 1, {0, 0, 1, 1}},         {121, 7, {51, 0, 19, 7}},
+    {1, 1, {0, 0, 1, 1}},         {121, 7, {51, 0, 19, 7}},  {400, 150, {0, 0, 400, 150}},
 };
 
 TEST(TtyPicture, PlacementKeepsFourToThreeAndCentres) {
@@ -90,21 +59,28 @@ TEST(TtyPicture, PlacementKeepsFourToThreeAndCentres) {
     EXPECT_EQ(none.width * none.height, 0);
 }
 
-// Each sampled pixel lies inside what its cell covers, so the picture is neither shifted nor
-// cut off.
-TEST(TtyPicture, SamplesLieInsideTheirCells) {
+// Side by side the cells cover every frame column and row once, or each at least once where
+// the picture is larger than the frame.
+TEST(TtyPicture, CellsCoverTheFrame) {
     for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows));
         const TtyPlacement p = s.placement;
-        for (int c = 0; c < p.width; ++c) {
-            const int x = tty_sample_x(p, c);
-            EXPECT_TRUE(x * p.width < (c + 1) * 320 && (x + 1) * p.width > c * 320)
-                << s.cols << "x" << s.rows << " column " << c << " samples " << x;
-        }
-        for (int r = 0; r < 2 * p.height; ++r) {
-            const int y = tty_sample_y(p, r);
-            EXPECT_TRUE(y * 2 * p.height < (r + 1) * 200 && (y + 1) * 2 * p.height > r * 200)
-                << s.cols << "x" << s.rows << " row " << r << " samples " << y;
-        }
+        const auto expect_cover = [](int cells, int size, auto span_of) {
+            TtySpan last;
+            for (int n = 0; n < cells; ++n) {
+                const TtySpan span = span_of(n);
+                EXPECT_LT(span.first, span.end) << n;
+                if (cells <= size) {
+                    EXPECT_EQ(span.first, last.end) << n;
+                } else {
+                    EXPECT_TRUE(span.first == last.first || span.first == last.end) << n;
+                }
+                last = span;
+            }
+            EXPECT_EQ(last.end, size);
+        };
+        expect_cover(p.width, 320, [&](int c) { return tty_columns(p, c); });
+        expect_cover(2 * p.height, 200, [&](int r) { return tty_rows(p, r); });
     }
 }
 
@@ -160,6 +136,8 @@ TEST(TtyPicture, SendsOnlyChangedCells) {
     }
 }
 
+// A cell half shows the brightest pixel it covers: a lone dot is never lost, a darker one beside
+// it changes nothing.
 TEST(TtyPicture, OnePixelChangesOneCellOrNone) {
     TtyPicture picture(TtyColour::direct_24);
     picture.resize(80, 25);
@@ -171,9 +149,11 @@ TEST(TtyPicture, OnePixelChangesOneCellOrNone) {
     screen.forget_writes();
 
     const TtyPlacement p = tty_placement(80, 25);
-    const int x = tty_sample_x(p, 30);
-    const int y = tty_sample_y(p, 2 * 12 + 1);
-    frame[y * 320 + x] = 15;
+    const TtySpan columns = tty_columns(p, 30);
+    const TtySpan rows = tty_rows(p, 2 * 12 + 1);
+    ASSERT_GE(columns.end - columns.first, 2);
+    uint8_t* corner = &frame[(rows.end - 1) * 320];
+    corner[columns.end - 1] = 15;
     out.clear();
     picture.draw(frame.data(), out);
     screen.feed(out);
@@ -182,11 +162,16 @@ TEST(TtyPicture, OnePixelChangesOneCellOrNone) {
     EXPECT_EQ(screen.upper(p.left + 30, 12), 0x000000);
     EXPECT_EQ(screen.lower(p.left + 30, 12), 0xFFFFFF);
 
-    // The neighbour of a sampled pixel is not sampled at this scale.
-    frame[y * 320 + x + 1] = 15;
+    corner[columns.first] = 8;  // dark grey in the same cell half
     out.clear();
     picture.draw(frame.data(), out);
     EXPECT_EQ(out, "");
+    corner[columns.end - 1] = 0;  // now the grey is the brightest
+    picture.draw(frame.data(), out);
+    screen.forget_writes();
+    screen.feed(out);
+    EXPECT_EQ(screen.written(), 1);
+    EXPECT_EQ(screen.lower(p.left + 30, 12), 0x555555);
 }
 
 // Colours once set are not sent again. A black screen costs a cursor move a row, one colour
@@ -206,8 +191,8 @@ TEST(TtyPicture, ColoursAreSentOnlyWhenTheyChange) {
 
     const TtyPlacement p = tty_placement(200, 60);
     for (int r = 0; r < p.height; ++r) {
-        std::fill_n(&frame[tty_sample_y(p, 2 * r) * 320], 320, 15);
-        std::fill_n(&frame[tty_sample_y(p, 2 * r + 1) * 320], 160, 7);
+        std::fill_n(&frame[tty_rows(p, 2 * r).first * 320], 320, 15);
+        std::fill_n(&frame[tty_rows(p, 2 * r + 1).first * 320], 160, 7);
     }
     picture.invalidate();
     out.clear();

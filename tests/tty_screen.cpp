@@ -2,7 +2,9 @@
 #include "tests/tty_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "platform/common/vga_palette.h"
 #include "platform/sdl/tty_picture.h"
 
 TtyScreen::TtyScreen(int cols, int rows)
@@ -181,4 +183,70 @@ void TtyScreen::forget_writes() {
     for (Cell& cell : cells_) {
         cell.written = false;
     }
+}
+
+int64_t tty_shown_colour(TtyColour colour, uint8_t i) {
+    const uint32_t rgb = palette_rgb(vga_default_palette, i);
+    return colour == TtyColour::direct_24 ? rgb : xterm_rgb(xterm_nearest(rgb));
+}
+
+namespace {
+
+// Whether a cell half may show colour: it must be the colour of one of the brightest pixels
+// of those it covers.
+bool shows_brightest(int64_t colour, const uint8_t* frame, TtySpan columns, TtySpan rows,
+                     TtyColour mode, int64_t& want) {
+    int best = -1;
+    bool found = false;
+    for (int y = rows.first; y < rows.end; ++y) {
+        for (int x = columns.first; x < columns.end; ++x) {
+            const uint8_t i = frame[y * 320 + x];
+            const int brightness = tty_brightness(i);
+            if (brightness > best) {
+                best = brightness;
+                want = tty_shown_colour(mode, i);
+                found = false;
+            }
+            found = found || (brightness == best && tty_shown_colour(mode, i) == colour);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+int cells_unlike(const TtyScreen& screen, const uint8_t* frame, TtyColour colour,
+                 std::string* first) {
+    const TtyPlacement p = tty_placement(screen.cols(), screen.rows());
+    const int64_t black = tty_shown_colour(colour, 0);
+    int unlike = 0;
+    for (int y = 0; y < screen.rows(); ++y) {
+        for (int x = 0; x < screen.cols(); ++x) {
+            int64_t upper = black;
+            int64_t lower = black;
+            bool shows = screen.upper(x, y) == black && screen.lower(x, y) == black;
+            const int c = x - p.left;
+            const int r = y - p.top;
+            if (c >= 0 && c < p.width && r >= 0 && r < p.height) {
+                const TtySpan columns = tty_columns(p, c);
+                shows = shows_brightest(screen.upper(x, y), frame, columns, tty_rows(p, 2 * r),
+                                        colour, upper) &
+                        shows_brightest(screen.lower(x, y), frame, columns,
+                                        tty_rows(p, 2 * r + 1), colour, lower);
+            }
+            if (shows) {
+                continue;
+            }
+            if (unlike++ == 0 && first != nullptr) {
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "cell %d,%d shows %06llx over %06llx, the frame %06llx over %06llx", x,
+                              y, static_cast<long long>(screen.upper(x, y)),
+                              static_cast<long long>(screen.lower(x, y)),
+                              static_cast<long long>(upper), static_cast<long long>(lower));
+                *first = line;
+            }
+        }
+    }
+    return unlike;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+enum class TtyColour;
+
 class TtyScreen {
 public:
     static constexpr int64_t default_colour = -1;
@@ -56,3 +58,13 @@ private:
     bool wrap_pending_ = false;  // the last column was written with wrap on
     std::string errors_;
 };
+
+// The colour a cell half shows for palette index i in a colour mode.
+int64_t tty_shown_colour(TtyColour colour, uint8_t i);
+
+// How many cells of the screen do not show the frame (64,000 palette indices) as the terminal
+// picture draws it: inside the picture each cell half in the colour of the brightest pixel it
+// covers, black around it. The first such cell
+// is described in first when it is not null.
+int cells_unlike(const TtyScreen& screen, const uint8_t* frame, TtyColour colour,
+                 std::string* first = nullptr);

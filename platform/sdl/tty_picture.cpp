@@ -36,6 +36,12 @@ void put_colour(TtyColour colour, bool background, uint32_t key, std::string& ou
     put_number(static_cast<int>(key & 0xFF), out);
 }
 
+// Cell n of cells across size pixels: the pixels whose left edges it covers, at least one.
+TtySpan span(int n, int cells, int size) {
+    const int first = n * size / cells;
+    return {first, std::max((n + 1) * size / cells, first + 1)};
+}
+
 int distance2(uint32_t a, uint32_t b) {
     int sum = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -99,12 +105,18 @@ TtyPlacement tty_placement(int cols, int rows) {
     return {(cols - width) / 2, (rows - height) / 2, width, height};
 }
 
-int tty_sample_x(const TtyPlacement& placement, int cell_column) {
-    return (2 * cell_column + 1) * frame_width / (2 * placement.width);
+TtySpan tty_columns(const TtyPlacement& placement, int cell_column) {
+    return span(cell_column, placement.width, frame_width);
 }
 
-int tty_sample_y(const TtyPlacement& placement, int pixel_row) {
-    return (2 * pixel_row + 1) * frame_height / (4 * placement.height);
+TtySpan tty_rows(const TtyPlacement& placement, int pixel_row) {
+    return span(pixel_row, 2 * placement.height, frame_height);
+}
+
+int tty_brightness(uint8_t index) {
+    const uint32_t rgb = palette_rgb(vga_default_palette, index);
+    return 299 * static_cast<int>(rgb >> 16) + 587 * static_cast<int>((rgb >> 8) & 0xFF) +
+           114 * static_cast<int>(rgb & 0xFF);
 }
 
 std::string tty_enter_screen() {
@@ -119,6 +131,7 @@ TtyPicture::TtyPicture(TtyColour colour) : colour_(colour) {
     for (int i = 0; i < 256; ++i) {
         const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
         key_[i] = colour == TtyColour::direct_24 ? rgb : xterm_nearest(rgb);
+        brightness_[i] = tty_brightness(static_cast<uint8_t>(i));
     }
 }
 
@@ -131,13 +144,13 @@ void TtyPicture::resize(int cols, int rows) {
     cols_ = cols;
     rows_ = rows;
     placement_ = tty_placement(cols, rows);
-    column_x_.resize(static_cast<size_t>(placement_.width));
+    columns_.resize(static_cast<size_t>(placement_.width));
     for (int c = 0; c < placement_.width; ++c) {
-        column_x_[static_cast<size_t>(c)] = tty_sample_x(placement_, c);
+        columns_[static_cast<size_t>(c)] = tty_columns(placement_, c);
     }
-    row_y_.resize(static_cast<size_t>(2 * placement_.height));
+    rows_of_.resize(static_cast<size_t>(2 * placement_.height));
     for (int r = 0; r < 2 * placement_.height; ++r) {
-        row_y_[static_cast<size_t>(r)] = tty_sample_y(placement_, r);
+        rows_of_[static_cast<size_t>(r)] = tty_rows(placement_, r);
     }
     shown_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), Cell{});
     invalidate();
@@ -149,35 +162,71 @@ void TtyPicture::invalidate() {
     fg_ = bg_ = -1;
 }
 
+// The changed cells are sent grouped by their colours, each group in screen order: a colour
+// change costs more than a cursor move, and the ring dots of a frame share a few greys.
 void TtyPicture::draw(const uint8_t* frame, std::string& out) {
     const Cell black{key_[0], key_[0]};
     const TtyPlacement& p = placement_;
+    changes_.clear();
     for (int y = 0; y < rows_; ++y) {
         const bool picture_row = y >= p.top && y < p.top + p.height;
-        const uint8_t* upper = nullptr;
-        const uint8_t* lower = nullptr;
+        TtySpan upper;
+        TtySpan lower;
         if (picture_row) {
-            upper = frame + row_y_[static_cast<size_t>(2 * (y - p.top))] * frame_width;
-            lower = frame + row_y_[static_cast<size_t>(2 * (y - p.top) + 1)] * frame_width;
+            upper = rows_of_[static_cast<size_t>(2 * (y - p.top))];
+            lower = rows_of_[static_cast<size_t>(2 * (y - p.top) + 1)];
         }
         Cell* shown = &shown_[static_cast<size_t>(y) * static_cast<size_t>(cols_)];
         for (int x = 0; x < cols_; ++x) {
             Cell want = black;
             if (picture_row && x >= p.left && x < p.left + p.width) {
-                const int sx = column_x_[static_cast<size_t>(x - p.left)];
-                want = Cell{key_[upper[sx]], key_[lower[sx]]};
+                const TtySpan columns = columns_[static_cast<size_t>(x - p.left)];
+                want = Cell{key_[brightest(frame, columns, upper)],
+                            key_[brightest(frame, columns, lower)]};
             }
             if (!repaint_ && shown[x] == want) {
                 continue;
             }
-            move_to(x, y, out);
-            put_cell(want, out);
             shown[x] = want;
-            // Without line wrap the cursor stays on the last column once it is written.
-            cursor_x_ = x + 1 < cols_ ? x + 1 : -1;
+            changes_.push_back(Change{want, y * cols_ + x});
         }
     }
     repaint_ = false;
+    // By background, then foreground (none for a cell of one colour, which comes first), then
+    // position.
+    const auto order = [](const Change& a, const Change& b) {
+        const int64_t a_fg = a.cell.upper == a.cell.lower ? -1 : a.cell.upper;
+        const int64_t b_fg = b.cell.upper == b.cell.lower ? -1 : b.cell.upper;
+        if (a.cell.lower != b.cell.lower) {
+            return a.cell.lower < b.cell.lower;
+        }
+        if (a_fg != b_fg) {
+            return a_fg < b_fg;
+        }
+        return a.at < b.at;
+    };
+    std::sort(changes_.begin(), changes_.end(), order);
+    for (const Change& change : changes_) {
+        const int x = change.at % cols_;
+        const int y = change.at / cols_;
+        move_to(x, y, out);
+        put_cell(change.cell, out);
+        // Without line wrap the cursor stays on the last column once it is written.
+        cursor_x_ = x + 1 < cols_ ? x + 1 : -1;
+    }
+}
+
+uint8_t TtyPicture::brightest(const uint8_t* frame, TtySpan columns, TtySpan rows) const {
+    uint8_t best = frame[rows.first * frame_width + columns.first];
+    for (int y = rows.first; y < rows.end; ++y) {
+        const uint8_t* row = frame + y * frame_width;
+        for (int x = columns.first; x < columns.end; ++x) {
+            if (brightness_[row[x]] > brightness_[best]) {
+                best = row[x];
+            }
+        }
+    }
+    return best;
 }
 
 // The shortest of the moves used: none, forward on the same row, or to the row and column.

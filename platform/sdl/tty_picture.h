@@ -1,8 +1,9 @@
 // tty_picture.h -- the 320x200 picture drawn in a text terminal with half-block cells.
 //
 // Each character cell shows two pixel rows: U+2580 (upper half block) in the upper pixel's colour
-// on the lower pixel's colour, or a space on their colour when they are alike. The picture is scaled to the largest 4:3 area that fits, taking a
-// cell as one pixel wide and two tall, and centred on black. Only cells that differ from the last
+// on the lower pixel's colour, or a space on their colour when they are alike. The picture is
+// scaled to the largest 4:3 area that fits, taking a cell as one pixel wide and two tall, and
+// centred on black. Only cells that differ from the last
 // drawn frame are sent, with the fewest cursor moves and colour changes this can manage.
 #pragma once
 
@@ -35,10 +36,20 @@ struct TtyPlacement {
 };
 TtyPlacement tty_placement(int cols, int rows);
 
-// The frame pixel a cell samples: column for a cell column of the picture, row for one of its
-// 2 * height pixel rows (the pixel nearest the centre of what the cell covers).
-int tty_sample_x(const TtyPlacement& placement, int cell_column);
-int tty_sample_y(const TtyPlacement& placement, int pixel_row);
+// The frame columns a cell column of the picture covers, and the frame rows one of its
+// 2 * height pixel rows covers: [first, end), never empty. Side by side they cover the frame
+// once; a picture larger than the frame repeats columns or rows.
+struct TtySpan {
+    int first = 0;
+    int end = 0;
+};
+TtySpan tty_columns(const TtyPlacement& placement, int cell_column);
+TtySpan tty_rows(const TtyPlacement& placement, int pixel_row);
+
+// How bright a palette index looks, for choosing the pixel a cell half shows: of those it
+// covers, the brightest (the first of equals), so that thin strokes and single ring dots stay
+// in the picture however small it is.
+int tty_brightness(uint8_t index);
 
 // To the alternate screen, cursor hidden, no line wrap at the right edge, screen cleared; and back.
 std::string tty_enter_screen();
@@ -70,18 +81,26 @@ private:
         bool operator==(const Cell&) const = default;
     };
 
+    uint8_t brightest(const uint8_t* frame, TtySpan columns, TtySpan rows) const;
+    struct Change {
+        Cell cell;
+        int at;  // y * cols + x
+    };
+
     void move_to(int x, int y, std::string& out);
     void put_cell(Cell cell, std::string& out);
     void set_colours(int64_t fg, int64_t bg, std::string& out);
 
     TtyColour colour_;
     uint32_t key_[256];  // palette index -> the colour sent: 0xRRGGBB, or an xterm colour
+    int brightness_[256];
     int cols_ = 0;
     int rows_ = 0;
     TtyPlacement placement_;
-    std::vector<int> column_x_;  // per picture column, the frame column sampled
-    std::vector<int> row_y_;     // per picture pixel row, the frame row sampled
-    std::vector<Cell> shown_;    // what each terminal cell shows, row-major
+    std::vector<TtySpan> columns_;  // per picture column, the frame columns it covers
+    std::vector<TtySpan> rows_of_;  // per picture pixel row, the frame rows it covers
+    std::vector<Cell> shown_;       // what each terminal cell shows, row-major
+    std::vector<Change> changes_;   // the cells the draw in progress sends
     bool repaint_ = true;
     // The terminal's state after the bytes sent so far: cursor and colours, -1 when unknown.
     int cursor_x_ = -1;
