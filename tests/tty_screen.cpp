@@ -229,10 +229,11 @@ int cells_unlike(const TtyScreen& screen, const uint8_t* frame, TtyColour colour
             const int r = y - p.top;
             if (c >= 0 && c < p.width && r >= 0 && r < p.height) {
                 const TtySpan columns = tty_columns(p, c);
-                shows = shows_brightest(screen.upper(x, y), frame, columns, tty_rows(p, 2 * r),
-                                        colour, upper) &
-                        shows_brightest(screen.lower(x, y), frame, columns,
-                                        tty_rows(p, 2 * r + 1), colour, lower);
+                const bool upper_shows = shows_brightest(screen.upper(x, y), frame, columns,
+                                                         tty_rows(p, 2 * r), colour, upper);
+                const bool lower_shows = shows_brightest(screen.lower(x, y), frame, columns,
+                                                         tty_rows(p, 2 * r + 1), colour, lower);
+                shows = upper_shows && lower_shows;
             }
             if (shows) {
                 continue;
