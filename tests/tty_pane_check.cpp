@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     std::string first;
     for (size_t i = 0; i < frames.size(); ++i) {
         std::string why;
-        const int unlike = cells_unlike(screen, frames[i].pixels.data(), colour, &why);
+        const int unlike = cells_unlike(screen, frames[i].pixels.data(), colour, &why, best_unlike);
         if (unlike < best_unlike) {
             best = static_cast<int>(i) + 1;
             best_unlike = unlike;

@@ -192,22 +192,41 @@ int64_t tty_shown_colour(TtyColour colour, uint8_t i) {
 
 namespace {
 
+// Per palette index, what a cell half shows of it and how bright it counts.
+struct Looks {
+    int64_t colour[256];
+    int brightness[256];
+};
+
+const Looks& looks(TtyColour mode) {
+    static const auto make = [](TtyColour m) {
+        Looks l{};
+        for (int i = 0; i < 256; ++i) {
+            l.colour[i] = tty_shown_colour(m, static_cast<uint8_t>(i));
+            l.brightness[i] = tty_brightness(static_cast<uint8_t>(i));
+        }
+        return l;
+    };
+    static const Looks direct = make(TtyColour::direct_24);
+    static const Looks xterm = make(TtyColour::xterm_256);
+    return mode == TtyColour::direct_24 ? direct : xterm;
+}
+
 // Whether a cell half may show colour: it must be the colour of one of the brightest pixels
 // of those it covers.
 bool shows_brightest(int64_t colour, const uint8_t* frame, TtySpan columns, TtySpan rows,
-                     TtyColour mode, int64_t& want) {
+                     const Looks& l, int64_t& want) {
     int best = -1;
     bool found = false;
     for (int y = rows.first; y < rows.end; ++y) {
         for (int x = columns.first; x < columns.end; ++x) {
             const uint8_t i = frame[y * 320 + x];
-            const int brightness = tty_brightness(i);
-            if (brightness > best) {
-                best = brightness;
-                want = tty_shown_colour(mode, i);
+            if (l.brightness[i] > best) {
+                best = l.brightness[i];
+                want = l.colour[i];
                 found = false;
             }
-            found = found || (brightness == best && tty_shown_colour(mode, i) == colour);
+            found = found || (l.brightness[i] == best && l.colour[i] == colour);
         }
     }
     return found;
@@ -216,11 +235,12 @@ bool shows_brightest(int64_t colour, const uint8_t* frame, TtySpan columns, TtyS
 }  // namespace
 
 int cells_unlike(const TtyScreen& screen, const uint8_t* frame, TtyColour colour,
-                 std::string* first) {
+                 std::string* first, int enough) {
     const TtyPlacement p = tty_placement(screen.cols(), screen.rows());
-    const int64_t black = tty_shown_colour(colour, 0);
+    const Looks& l = looks(colour);
+    const int64_t black = l.colour[0];
     int unlike = 0;
-    for (int y = 0; y < screen.rows(); ++y) {
+    for (int y = 0; y < screen.rows() && unlike < enough; ++y) {
         for (int x = 0; x < screen.cols(); ++x) {
             int64_t upper = black;
             int64_t lower = black;
@@ -230,9 +250,9 @@ int cells_unlike(const TtyScreen& screen, const uint8_t* frame, TtyColour colour
             if (c >= 0 && c < p.width && r >= 0 && r < p.height) {
                 const TtySpan columns = tty_columns(p, c);
                 const bool upper_shows = shows_brightest(screen.upper(x, y), frame, columns,
-                                                         tty_rows(p, 2 * r), colour, upper);
+                                                         tty_rows(p, 2 * r), l, upper);
                 const bool lower_shows = shows_brightest(screen.lower(x, y), frame, columns,
-                                                         tty_rows(p, 2 * r + 1), colour, lower);
+                                                         tty_rows(p, 2 * r + 1), l, lower);
                 shows = upper_shows && lower_shows;
             }
             if (shows) {
