@@ -1,6 +1,7 @@
 // tty_picture_test.cpp -- the terminal picture: placement, sampled colours, changed cells only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,41 @@ TEST(TtyPicture, ResizeAndInvalidateRepaintEveryCell) {
     screen.feed(out);
     EXPECT_EQ(screen.written(), 80 * 25);
     expect_screen_shows(screen, intro_frames()[0], TtyColour::direct_24);
+}
+
+// Without UTF-8 only spaces are sent, each in the brighter colour of its cell's two halves.
+TEST(TtyPicture, SpacesAloneWithoutUtf8) {
+    const Frame& frame = intro_frames()[0];
+    TtyPicture picture(TtyColour::direct_24, false);
+    picture.resize(80, 25);
+    std::string out;
+    picture.draw(frame.data(), out);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](char c) { return c > 0; }));
+    TtyScreen screen(80, 25);
+    screen.feed(out);
+    EXPECT_EQ(screen.errors(), "");
+
+    TtyPicture halves(TtyColour::direct_24);
+    halves.resize(80, 25);
+    TtyScreen both(80, 25);
+    out.clear();
+    halves.draw(frame.data(), out);
+    both.feed(out);
+    int two_colour_cells = 0;
+    for (int y = 0; y < 25; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            ASSERT_EQ(screen.at(x, y).glyph, U' ');
+            const int64_t upper = both.upper(x, y);
+            const int64_t lower = both.lower(x, y);
+            const auto brightness = [](int64_t rgb) {
+                return 299 * (rgb >> 16) + 587 * (rgb >> 8 & 0xFF) + 114 * (rgb & 0xFF);
+            };
+            EXPECT_EQ(screen.at(x, y).bg, brightness(lower) > brightness(upper) ? lower : upper)
+                << x << "," << y;
+            two_colour_cells += upper != lower;
+        }
+    }
+    EXPECT_GT(two_colour_cells, 100);
 }
 
 TEST(TtyPicture, ColourModeFromColorterm) {

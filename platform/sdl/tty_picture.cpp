@@ -127,7 +127,7 @@ std::string tty_leave_screen() {
     return "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
 }
 
-TtyPicture::TtyPicture(TtyColour colour) : colour_(colour) {
+TtyPicture::TtyPicture(TtyColour colour, bool utf8) : colour_(colour), utf8_(utf8) {
     for (int i = 0; i < 256; ++i) {
         const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
         key_[i] = colour == TtyColour::direct_24 ? rgb : xterm_nearest(rgb);
@@ -181,8 +181,13 @@ void TtyPicture::draw(const uint8_t* frame, std::string& out) {
             Cell want = black;
             if (picture_row && x >= p.left && x < p.left + p.width) {
                 const TtySpan columns = columns_[static_cast<size_t>(x - p.left)];
-                want = Cell{key_[brightest(frame, columns, upper)],
-                            key_[brightest(frame, columns, lower)]};
+                if (utf8_) {
+                    want = Cell{key_[brightest(frame, columns, upper)],
+                                key_[brightest(frame, columns, lower)]};
+                } else {
+                    const uint32_t both = key_[brightest(frame, columns, {upper.first, lower.end})];
+                    want = Cell{both, both};
+                }
             }
             if (!repaint_ && shown[x] == want) {
                 continue;

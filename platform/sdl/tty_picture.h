@@ -58,7 +58,9 @@ std::string tty_leave_screen();
 // What one terminal shows of the picture, and the bytes that bring it up to date.
 class TtyPicture {
 public:
-    explicit TtyPicture(TtyColour colour);
+    // A terminal whose character set is not UTF-8 cannot be sent the half block: each of its
+    // cells is a space in the brighter colour of the cell's two halves.
+    explicit TtyPicture(TtyColour colour, bool utf8 = true);
 
     // The terminal's size in cells. A change repaints every cell at the next draw.
     void resize(int cols, int rows);
@@ -92,6 +94,7 @@ private:
     void set_colours(int64_t fg, int64_t bg, std::string& out);
 
     TtyColour colour_;
+    bool utf8_;
     uint32_t key_[256];  // palette index -> the colour sent: 0xRRGGBB, or an xterm colour
     int brightness_[256];
     int cols_ = 0;
