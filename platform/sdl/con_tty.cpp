@@ -97,6 +97,14 @@ bool tty_is_terminal() {
     return terminal;
 }
 
+bool tty_is_keyboard() {
+    return controlling;
+}
+
+bool tty_is_utf8() {
+    return utf8;
+}
+
 int tty_fd() {
     return console;
 }

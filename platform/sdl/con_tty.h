@@ -15,6 +15,12 @@ void tty_startup();
 // True when the console is a terminal (clearing it makes sense).
 bool tty_is_terminal();
 
+// True when the console is the controlling terminal (a terminal, whose typed bytes are keys).
+bool tty_is_keyboard();
+
+// True when the terminal's character set is UTF-8.
+bool tty_is_utf8();
+
 // The console's file descriptor.
 int tty_fd();
 

@@ -19,6 +19,7 @@ struct Display {
 };
 
 extern const Display sdl_display;
+extern const Display tty_display;  // the terminal itself, where no window opens
 
 extern const Display* const displays[];
 extern const int display_count;

@@ -18,7 +18,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/pace.h"
 
-const Display* const displays[] = {&sdl_display};
+const Display* const displays[] = {&sdl_display, &tty_display};
 const int display_count = sizeof displays / sizeof displays[0];
 
 namespace {
@@ -39,12 +39,16 @@ std::vector<uint16_t> typed;
 // For the pace test: INTRO_FRAME_LOG set, every 35th frame is reported on standard error.
 bool frame_log;
 
-[[noreturn]] void quit(int status) {
-    std::fflush(stdout);
+void close_display() {
     if (display != nullptr) {
         display->close();
         display = nullptr;
     }
+}
+
+[[noreturn]] void quit(int status) {
+    std::fflush(stdout);
+    close_display();
     tty_restore();
     std::exit(status);
 }
@@ -74,6 +78,7 @@ void check_break() {
     }
     break_flag = false;
     keys.clear();
+    close_display();  // a picture in the terminal would take the line with it
     static const uint8_t caret_c[] = {'^', 'C'};
     tty_write_line(caret_c, 2);
     quit(255);
@@ -104,15 +109,18 @@ void console_startup() {
 }
 
 void enter_graphics_mode() {
-    char why[256] = "no display";
+    char reasons[600] = "";
     for (int i = 0; i < display_count; ++i) {
+        char why[256] = "no display";
         if (displays[i]->open(why, sizeof why)) {
             display = displays[i];
             break;
         }
+        const size_t used = std::strlen(reasons);
+        std::snprintf(reasons + used, sizeof reasons - used, "%s%s", used > 0 ? "; " : "", why);
     }
     if (display == nullptr) {
-        std::fprintf(stderr, "zorvane-intro: cannot open a window: %s\n", why);
+        std::fprintf(stderr, "zorvane-intro: cannot open a window: %s\n", reasons);
         quit(1);
     }
     std::memset(screen.pixels, 0, sizeof screen.pixels);
@@ -137,10 +145,7 @@ void screen_written() {
 }
 
 void restore_text_mode(TextMode) {
-    if (display != nullptr) {
-        display->close();
-        display = nullptr;
-    }
+    close_display();
     vga_screen = nullptr;
     tty_restore();
     tty_clear_screen();
@@ -192,6 +197,7 @@ void fatal_stop(uint16_t code) {
     host_fault_location(__builtin_return_address(0), segment, offset);
     char line[runtime_error_line_bytes];
     const int bytes = format_runtime_error(line, code, segment, offset);
+    close_display();  // as for the break's line
     std::fwrite(line, 1, static_cast<size_t>(bytes), stdout);
     quit(code);
 }

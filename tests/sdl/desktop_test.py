@@ -286,10 +286,11 @@ def environment(args, display):
 
 def run_case(args):
     if args.case == "no_display":
-        # No display at all, and one named that no server serves.
+        # No display at all, and one named that no server serves; and no terminal to draw the
+        # picture in instead (terminal_test.py has the picture in a terminal).
         unused = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
         for display in (None, ":%d" % unused):
-            intro = Intro(args, environment(args, display))
+            intro = IntroWithoutTerminal(args, environment(args, display))
             status = intro.finish()
             check_end(intro, status, 1, b"")
             lines = intro.stderr().splitlines()

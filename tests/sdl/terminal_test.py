@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""The desktop program with no display, drawing in the terminal it was started from: a tmux pane
+on a private tmux server. One case a run: terminal_test.py CASE --intro ... --pane-check ...
+The case "rate" measures the bytes the pane is sent a second while animating."""
+
+import argparse
+import fcntl
+import os
+import select
+import shlex
+import subprocess
+import sys
+import termios
+import time
+
+CLOSING_LINES = [
+    "\u25a0 Coded by Kez",
+    "",
+    "Join RERIDE now, it's free and cewl!",
+    "Dial 31-70-362718 or 31-10-484052 and be a node...",
+    "",
+    "RERIDE distributes CHEATS/PATCHES/MUSIC/DEMOS & DOORS",
+    "       is (currently) distributing:",
+    "         - All releases of Zorvane",
+    "         - All releases of Quenthaus",
+    "         (your group can be here too)",
+    "",
+    'RERIde WHQ is "Pyxwell"',
+    "              scyzo Mordrake",
+    '       HQ2 is "Nimbrel"',
+    "              scyzo Talvos",
+    "",
+    "Cya l8er m8(s)",
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Pane:
+    """The intro in the one pane of a tmux server of its own, with no display. The shell around
+    it records the terminal's mode before and after and the intro's status, and writes nothing
+    (but its own note of a signal that ended the intro)."""
+
+    def __init__(self, args, cols, rows, colorterm):
+        self.args = args
+        self.work = args.work
+        self.server = "zorvane-tty-%d-%s" % (os.getpid(), args.case)
+        for name in ("status", "mode-before", "mode-after", "settings-after"):
+            path = os.path.join(self.work, name)
+            if os.path.exists(path):
+                os.remove(path)
+        env = ["LANG=C.UTF-8", "LC_ALL=C.UTF-8"]
+        if colorterm:
+            env.append("COLORTERM=" + colorterm)
+        if args.lsan_suppressions:
+            env.append("LSAN_OPTIONS=print_suppressions=0:suppressions=" + args.lsan_suppressions)
+        w = lambda name: shlex.quote(os.path.join(self.work, name))
+        # SIGINT from Ctrl+C reaches the whole foreground group; the shell waits it out.
+        script = ("trap : INT; stty -g > %s; env -u DISPLAY -u WAYLAND_DISPLAY %s %s; echo $? > %s; "
+                  "stty -g > %s; stty -a > %s; exec sleep 600"
+                  % (w("mode-before"), " ".join(env), shlex.quote(args.intro), w("status"),
+                     w("mode-after"), w("settings-after")))
+        self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows), "sh", "-c", script)
+        self.tmux("set-option", "-g", "window-size", "manual")
+
+    def tmux(self, *command):
+        result = subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null"] + list(command),
+                                capture_output=True, timeout=30)
+        check(result.returncode == 0, "tmux %s: %s" % (" ".join(command), result.stderr.decode()))
+        return result.stdout.decode(errors="replace")
+
+    def query(self, what):
+        return self.tmux("display-message", "-p", what).strip()
+
+    def size(self):
+        cols, rows = self.query("#{pane_width} #{pane_height}").split()
+        return int(cols), int(rows)
+
+    def wait_for(self, condition, what, timeout=20):
+        give_up = time.monotonic() + timeout
+        while not condition():
+            check(time.monotonic() < give_up, "waited %d s for %s; the pane shows:\n%s"
+                  % (timeout, what, self.tmux("capture-pane", "-p")))
+            time.sleep(0.05)
+
+    def wait_for_picture(self):
+        self.wait_for(lambda: self.query("#{alternate_on}") == "1", "the alternate screen")
+        check(self.query("#{cursor_flag}") == "0", "the cursor shows over the picture")
+
+    def check_picture(self, mode, name):
+        """One capture of the pane that equals one of the intro's frames: the pane may be caught
+        between two frames, so a few captures are taken."""
+        cols, rows = self.size()
+        capture = os.path.join(self.work, name + ".txt")
+        verdict = ""
+        for _ in range(40):
+            with open(capture, "w") as out:
+                out.write(self.tmux("capture-pane", "-p", "-e", "-N"))
+            result = subprocess.run([self.args.pane_check, capture, str(cols), str(rows), mode,
+                                     "--picture", os.path.join(self.work, name + ".ppm")],
+                                    capture_output=True, text=True)
+            verdict = result.stdout.strip()
+            if result.returncode == 0:
+                print("%s (%dx%d): %s" % (name, cols, rows, verdict))
+                return
+            time.sleep(0.05)
+        raise Failure("%s (%dx%d): no capture shows a frame: %s" % (name, cols, rows, verdict))
+
+    def status(self):
+        path = os.path.join(self.work, "status")
+        self.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, "the intro to end")
+        self.wait_for(lambda: os.path.exists(os.path.join(self.work, "settings-after")),
+                      "the shell to record the mode")
+        time.sleep(0.1)
+        with open(path) as status:
+            return int(status.read())
+
+    def check_given_back(self):
+        """Main screen, cursor shown, the mode as it was, echo on."""
+        check(self.query("#{alternate_on}") == "0", "the pane is still on the alternate screen")
+        check(self.query("#{cursor_flag}") == "1", "the cursor is hidden")
+        read = lambda name: open(os.path.join(self.work, name)).read()
+        check(read("mode-after") == read("mode-before"), "terminal mode not given back: %r, was %r"
+              % (read("mode-after"), read("mode-before")))
+        check(" echo " in " " + read("settings-after").replace("\n", " "), "echo is off")
+
+    def lines(self):
+        return [line.rstrip() for line in self.tmux("capture-pane", "-p").split("\n")][:self.size()[1]]
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True, timeout=30)
+
+
+def expect_screen(pane, lines):
+    shown = pane.lines()
+    check(shown[:len(lines)] == lines and not any(shown[len(lines):]),
+          "the pane shows %r, expected %r from the top left" % (shown, lines))
+
+
+def read_for(master, seconds):
+    data = b""
+    give_up = time.monotonic() + seconds
+    while time.monotonic() < give_up:
+        ready, _, _ = select.select([master], [], [], 0.05)
+        if ready:
+            try:
+                data += os.read(master, 65536)
+            except OSError:
+                break
+    return data
+
+
+def stalled(args):
+    """A terminal that takes nothing for five seconds, as a stalled link does: the intro keeps
+    no backlog of frames for it (what comes when it reads again is what the pseudo-terminal
+    itself held, which Linux allows up to 640 KiB, and a frame or two), and a key then ends it."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", COLORTERM="truecolor")
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    if args.lsan_suppressions:
+        env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + args.lsan_suppressions
+    intro = subprocess.Popen([args.intro], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                             start_new_session=True, env=env,
+                             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+    try:
+        shown = read_for(master, 1.0)
+        check(b"\x1b[?1049h" in shown, "no picture in the terminal: %r" % shown[:200])
+        time.sleep(5)
+        burst = read_for(master, 0.5)
+        flowing = read_for(master, 1.0)
+        os.write(master, b"x")
+        ending = b""
+        give_up = time.monotonic() + 10
+        while intro.poll() is None and time.monotonic() < give_up:
+            ending += read_for(master, 0.1)
+        check(intro.poll() == 0, "status %s after the key; stderr %r"
+              % (intro.poll(), intro.stderr.read() if intro.poll() is not None else ""))
+        check(b"Cya l8er m8(s)" in ending + read_for(master, 0.2), "no closing text")
+        print("after the stall the terminal was sent %d bytes at once, then %d in a second"
+              % (len(burst), len(flowing)))
+        # Five seconds of 70 frames would be nearly two megabytes here.
+        check(len(burst) < 800 * 1024, "a backlog of %d bytes after the stall" % len(burst))
+        check(len(flowing) > 0, "no frames once the terminal reads again")
+    finally:
+        if intro.poll() is None:
+            intro.kill()
+        intro.wait()
+        os.close(master)
+        os.close(slave)
+
+
+def run_case(args, pane):
+    if args.case in ("key", "key_256"):
+        pane.wait_for_picture()
+        if args.case == "key":
+            pane.check_picture("24", "picture-24bit")
+        else:
+            pane.check_picture("256", "picture-256")
+        pane.tmux("send-keys", "x")
+        check(pane.status() == 0, "status %d after a key" % pane.status())
+        expect_screen(pane, CLOSING_LINES)
+        pane.check_given_back()
+    elif args.case == "ctrl_c":
+        pane.wait_for_picture()
+        pane.tmux("send-keys", "C-c")
+        check(pane.status() == 255, "status %d after Ctrl+C" % pane.status())
+        expect_screen(pane, ["^C"])
+        pane.check_given_back()
+    elif args.case == "sigterm":
+        pane.wait_for_picture()
+        pid = pane.query("#{pane_pid}")
+        intro = subprocess.run(["pgrep", "-P", pid], capture_output=True, text=True).stdout.split()
+        check(len(intro) == 1, "cannot tell the intro's process among %r" % intro)
+        os.kill(int(intro[0]), 15)
+        check(pane.status() == 128 + 15, "status %d after SIGTERM" % pane.status())
+        expect_screen(pane, ["Terminated"])  # the shell's note
+        pane.check_given_back()
+    elif args.case == "resize":
+        pane.wait_for_picture()
+        pane.check_picture("24", "before-resize")
+        pane.tmux("resize-window", "-x", "150", "-y", "50")
+        pane.wait_for(lambda: pane.size() == (150, 50), "the new size")
+        pane.check_picture("24", "after-resize")
+        pane.tmux("resize-window", "-x", "61", "-y", "33")
+        pane.wait_for(lambda: pane.size() == (61, 33), "the new size")
+        pane.check_picture("24", "after-second-resize")
+        pane.tmux("send-keys", "Enter")
+        check(pane.status() == 0, "status %d after a key" % pane.status())
+        expect_screen(pane, CLOSING_LINES)
+        pane.check_given_back()
+    elif args.case == "rate":
+        pane.wait_for_picture()
+        time.sleep(1)
+        piped = os.path.join(pane.work, "piped")
+        if os.path.exists(piped):
+            os.remove(piped)
+        pane.tmux("pipe-pane", "-O", "cat > " + shlex.quote(piped))
+        time.sleep(5)
+        pane.tmux("pipe-pane")
+        time.sleep(0.5)
+        cols, rows = pane.size()
+        print("%dx%d, COLORTERM=%s: %.0f bytes a second"
+              % (cols, rows, args.colorterm or "(unset)", os.path.getsize(piped) / 5))
+        pane.tmux("send-keys", "x")
+        check(pane.status() == 0, "status %d after a key" % pane.status())
+    else:
+        raise Failure("no case " + args.case)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case")
+    parser.add_argument("--intro", required=True)
+    parser.add_argument("--pane-check", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--size", default="80x25")
+    parser.add_argument("--colorterm", default="truecolor")
+    parser.add_argument("--lsan-suppressions")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    cols, rows = (int(n) for n in args.size.split("x"))
+    pane = None
+    try:
+        if args.case == "stalled":
+            stalled(args)
+            print("ok:", args.case)
+            return 0
+        pane = Pane(args, cols, rows, "" if args.case == "key_256" else args.colorterm)
+        run_case(args, pane)
+    except Failure as failure:
+        print("FAILED:", failure)
+        return 1
+    finally:
+        if pane is not None:
+            pane.close()
+    print("ok:", args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
