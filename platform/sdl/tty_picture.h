@@ -3,8 +3,8 @@
 // Each character cell shows two pixel rows: U+2580 (upper half block) in the upper pixel's colour
 // on the lower pixel's colour, or a space on their colour when they are alike. The picture is
 // scaled to the largest 4:3 area that fits, taking a cell as one pixel wide and two tall, and
-// centred on black. Only cells that differ from the last
-// drawn frame are sent, with the fewest cursor moves and colour changes this can manage.
+// centred on black. Only cells that differ from the last drawn frame are sent, grouped by colour
+// and in screen order within a colour, so that few colour changes and short cursor moves do.
 #pragma once
 
 #include <cstdint>
@@ -83,12 +83,12 @@ private:
         bool operator==(const Cell&) const = default;
     };
 
-    uint8_t brightest(const uint8_t* frame, TtySpan columns, TtySpan rows) const;
     struct Change {
         Cell cell;
         int at;  // y * cols + x
     };
 
+    uint8_t brightest(const uint8_t* frame, TtySpan columns, TtySpan rows) const;
     void move_to(int x, int y, std::string& out);
     void put_cell(Cell cell, std::string& out);
     void set_colours(int64_t fg, int64_t bg, std::string& out);
