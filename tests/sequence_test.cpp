@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,25 +18,20 @@ using headless::Outcome;
 using headless::Script;
 using headless::When;
 
-const std::vector<std::string> closing_lines = {
-    "\xFE Coded by Kez",
-    "",
-    "Join RERIDE now, it's free and cewl!",
-    "Dial 31-70-362718 or 31-10-484052 and be a node...",
-    "",
-    "RERIDE distributes CHEATS/PATCHES/MUSIC/DEMOS & DOORS",
-    "       is (currently) distributing:",
-    "         - All releases of Zorvane",
-    "         - All releases of Quenthaus",
-    "         (your group can be here too)",
-    "",
-    "RERIde WHQ is \"Pyxwell\"",
-    "              scyzo Mordrake",
-    "       HQ2 is \"Nimbrel\"",
-    "              scyzo Talvos",
-    "",
-    "Cya l8er m8(s)",
-};
+// The closing text in code page 437 bytes: the golden UTF-8 text, whose one character above 127
+// is the small filled square, byte 254.
+std::vector<std::string> read_closing_lines() {
+    std::ifstream in(std::string(INTRO_GOLDEN_DIR) + "/closing-text.txt");
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < 17 && std::getline(in, line);) {
+        for (size_t at; (at = line.find("\u25A0")) != std::string::npos;) {
+            line.replace(at, 3, "\xFE");
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+const std::vector<std::string> closing_lines = read_closing_lines();
 
 headless::Step key(When when, uint32_t n, uint16_t word) {
     return {when, n, Event::key, word};
@@ -59,6 +55,7 @@ void expect_normal_end(const Outcome& o) {
 
 TEST(Sequence, ClosingTextTable) {
     ASSERT_EQ(closing_line_count, 17);
+    ASSERT_EQ(closing_lines.size(), 17u) << "tests/golden/closing-text.txt is missing or short";
     const int lengths[17] = {14, 0, 36, 50, 0, 53, 35, 34, 36, 37, 0, 23, 28, 23, 26, 0, 14};
     for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(closing_text[i].length, lengths[i]) << "line " << i + 1;

@@ -13,25 +13,10 @@ import sys
 import termios
 import time
 
-CLOSING_LINES = [
-    "\u25a0 Coded by Kez",
-    "",
-    "Join RERIDE now, it's free and cewl!",
-    "Dial 31-70-362718 or 31-10-484052 and be a node...",
-    "",
-    "RERIDE distributes CHEATS/PATCHES/MUSIC/DEMOS & DOORS",
-    "       is (currently) distributing:",
-    "         - All releases of Zorvane",
-    "         - All releases of Quenthaus",
-    "         (your group can be here too)",
-    "",
-    'RERIde WHQ is "Pyxwell"',
-    "              scyzo Mordrake",
-    '       HQ2 is "Nimbrel"',
-    "              scyzo Talvos",
-    "",
-    "Cya l8er m8(s)",
-]
+# The closing text as a UTF-8 terminal shows it, one line a line.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "closing-text.txt"),
+          encoding="utf-8") as golden:
+    CLOSING_LINES = golden.read().split("\n")[:17]
 
 
 class Failure(Exception):

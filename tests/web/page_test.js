@@ -17,25 +17,9 @@ const {serve, launch} = require('./page_server');
 
 const [pageDir, goldenGif, fontFile, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
-const closingLines = [
-  '\xFE Coded by Kez',
-  '',
-  "Join RERIDE now, it's free and cewl!",
-  'Dial 31-70-362718 or 31-10-484052 and be a node...',
-  '',
-  'RERIDE distributes CHEATS/PATCHES/MUSIC/DEMOS & DOORS',
-  '       is (currently) distributing:',
-  '         - All releases of Zorvane',
-  '         - All releases of Quenthaus',
-  '         (your group can be here too)',
-  '',
-  'RERIde WHQ is "Pyxwell"',
-  '              scyzo Mordrake',
-  '       HQ2 is "Nimbrel"',
-  '              scyzo Talvos',
-  '',
-  'Cya l8er m8(s)',
-];
+// The closing text in code page 437: the golden UTF-8 text with its one character above 127.
+const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
+    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
 const grey = [0xAA, 0xAA, 0xAA];  // text mode colour 7
 
 // The 255 golden frames as 320x200 RGB.
