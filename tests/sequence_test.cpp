@@ -23,11 +23,18 @@ using headless::When;
 std::vector<std::string> read_closing_lines() {
     std::ifstream in(std::string(INTRO_GOLDEN_DIR) + "/closing-text.txt");
     std::vector<std::string> lines;
+    const std::string square = "\u25A0";
     for (std::string line; lines.size() < 17 && std::getline(in, line);) {
-        for (size_t at; (at = line.find("\u25A0")) != std::string::npos;) {
-            line.replace(at, 3, "\xFE");
+        std::string bytes;
+        for (size_t at = 0; at < line.size(); ++at) {
+            if (line.compare(at, square.size(), square) == 0) {
+                bytes += '\xFE';
+                at += square.size() - 1;
+            } else {
+                bytes += line[at];
+            }
         }
-        lines.push_back(line);
+        lines.push_back(bytes);
     }
     return lines;
 }
