@@ -9,6 +9,7 @@
 #            the x87 equal the host's
 #   memory   too little memory for the first, then for the second frame buffer: the runtime
 #            error line on standard output, status 203, the display left in graphics
+# After key, tall, break and memory, the interrupt vectors that the program hooks are as before.
 # usage: dosbox_test.sh CASE DOS_DIR DOSPROBE.COM DOS_CHECK INTRO_CAPTURE WORK
 set -u
 case=$1
@@ -34,14 +35,28 @@ kept_paragraphs() {
     echo $(((top + 15) / 16))
 }
 
+# Batch lines that save the interrupt vectors 1Bh and 23h into the file named.
+batch_save_vectors() {
+    echo "DOSPROBE V"
+    echo "ren VECTORS.BIN $1"
+}
+
+# The vectors saved after a run are those saved before it: ZORVANE.COM put back what it hooked.
+vectors_as_before() {
+    [ -s "$dos_c/$1" ] && cmp -s "$dos_c/$1" "$dos_c/$2"
+}
+
 # Starts DOSBox on a RUN.BAT that runs the given lines, then ZORVANE.COM (its status into
-# STATUS.TXT), then saves the screen into SCREEN.BIN.
+# STATUS.TXT), then saves the screen into SCREEN.BIN; the interrupt vectors are saved into
+# VEC1.BIN before the run and VEC2.BIN after it.
 run_intro_then_look() {
     {
         echo "@echo off"
         [ $# -gt 0 ] && printf '%s\n' "$@"
+        batch_save_vectors VEC1.BIN
         batch_run_and_record ZORVANE.COM STATUS.TXT a
         echo "DOSPROBE S"
+        batch_save_vectors VEC2.BIN
         echo "exit"
     } >"$dos_c/RUN.BAT"
     dosbox_start
@@ -92,6 +107,7 @@ key | tall)
     expect "DOSBox closes after the key" dosbox_wait_exit 60
     expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
     expect "the closing text on the 80x$rows text screen" "$check" closing "$dos_c/SCREEN.BIN" $rows
+    expect "the interrupt vectors 1Bh and 23h put back" vectors_as_before VEC1.BIN VEC2.BIN
     ;;
 break)
     run_intro_then_look "DOSPROBE F" "DOSPROBE B"
@@ -104,6 +120,7 @@ break)
     expect "DOSBox closes after the break" test -z "$dosbox_pid"
     expect "status 255" test "$(recorded_status "$dos_c/STATUS.TXT")" = 255
     expect "\"^C\" at the top left, still in graphics" "$check" break "$dos_c/SCREEN.BIN" "$dos_c/FONT8.BIN"
+    expect "the interrupt vectors 1Bh and 23h put back" vectors_as_before VEC1.BIN VEC2.BIN
     ;;
 tables)
     printf '@echo off\nZMETER.COM >METER.TXT\nexit\n' >"$dos_c/RUN.BAT"
@@ -135,7 +152,9 @@ memory)
             echo "loadfix -$kb"
             echo "DOSPROBE M"
             echo "ren MEMORY.BIN MEM$run.BIN"
+            batch_save_vectors VB$run.BIN
             batch_run_and_record "ZORVANE.COM >OUT$run.TXT" "ST$run.TXT" $run
+            batch_save_vectors VA$run.BIN
             echo "DOSPROBE S"
             echo "ren SCREEN.BIN SCR$run.BIN"
             echo "loadfix -f"
@@ -160,6 +179,7 @@ memory)
         location=$(sed -nE 's/^Runtime error 203 at 0000:([0-9A-F]{4})\..*/\1/p' "$dos_c/OUT$run.TXT")
         expect "run $run: the location lies in the program" \
             test "$((16#${location:-FFFF}))" -lt "$size"
+        expect "run $run: the interrupt vectors 1Bh and 23h as before" vectors_as_before VB$run.BIN VA$run.BIN
         expect "run $run: the display left in graphics" test "$(od -An -tu1 -N1 "$dos_c/SCR$run.BIN" | tr -d ' ')" = 19
     done
     ;;

@@ -10,6 +10,7 @@
 //   T  loads the ROM 8x8 font into the text mode (1112h): 50 rows on a VGA
 //   M  writes MEMORY.BIN: the paragraphs DOS gave this program at load, PSP included (2 bytes):
 //      what any .COM started next in its place would get
+//   V  writes VECTORS.BIN: the interrupt vectors 1Bh and 23h as the table holds them (8 bytes)
 // Exit status 0, or 1 when the letter is unknown or a file cannot be written.
 
     .code16
@@ -32,6 +33,8 @@ start:
     je      breaker_install
     cmp     $'T', %al
     je      tall
+    cmp     $'V', %al
+    je      vectors
     jmp     fail
 
 font:
@@ -129,6 +132,19 @@ memory:
     call    write_far
     jmp     finish
 
+vectors:
+    mov     $vectors_name, %dx
+    call    create
+    xor     %ax, %ax
+    mov     $0x1B * 4, %dx
+    mov     $4, %cx
+    call    write_far
+    xor     %ax, %ax
+    mov     $0x23 * 4, %dx
+    mov     $4, %cx
+    call    write_far
+    jmp     finish
+
 tall:
     mov     $0x1112, %ax
     xor     %bl, %bl
@@ -216,6 +232,7 @@ font_name:   .asciz "FONT.BIN"
 font8_name:  .asciz "FONT8.BIN"
 screen_name: .asciz "SCREEN.BIN"
 memory_name: .asciz "MEMORY.BIN"
+vectors_name: .asciz "VECTORS.BIN"
 handle:      .word 0
 header:      .byte 0, 0, 0, 0, 0, 0, 0, 0
 old_int9:    .word 0, 0
