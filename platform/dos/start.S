@@ -9,7 +9,8 @@
     .globl _start
 _start:
     cld
-    // A 386 or later: on an 8086 flag bits 12-15 stay set, on a 286 they stay clear.
+    // A 386 or later: on an 8086 flag bits 12-15 stay set, on a 286 they stay clear. (In
+    // virtual-8086 mode the IOPL bits may stay set too; console_startup refuses that mode.)
     pushf
     pop     %ax
     or      $0xF000, %ax
@@ -24,8 +25,9 @@ _start:
     popf
     pushf
     pop     %ax
-    test    $0xF000, %ax
-    jnz     no_386
+    and     $0xF000, %ax
+    cmp     $0xF000, %ax
+    je      no_386
     // A maths coprocessor: after fninit its status word reads 0.
     fninit
     movw    $0x5A5A, fpu_probe
