@@ -153,14 +153,24 @@ test('the page shows golden frames, 4:3 and centred, at 70 frames a second', asy
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'screen', 'the canvas has the keyboard focus');
   await keepScreenshot(page, 'animation');
 
-  // Pace over two seconds of the page's own clock: generous bounds around 70.086, for shared machines.
-  const rate = await page.evaluate(async () => {
+  // Pace over two seconds of the page's own clock: generous bounds around 70.086, for shared
+  // machines. Headless Chromium refreshes 60 times a second (fewer when busy), so there must
+  // also be more frames than refreshes: not one frame a refresh (a stall costs both alike).
+  const {rate, refreshRate} = await page.evaluate(async () => {
     const screen = document.getElementById('screen');
+    let refreshes = 0;
+    let counting = true;
+    const count = () => { if (counting) { ++refreshes; requestAnimationFrame(count); } };
+    requestAnimationFrame(count);
     const start = [performance.now(), Number(screen.dataset.frame)];
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    return (Number(screen.dataset.frame) - start[1]) * 1000 / (performance.now() - start[0]);
+    counting = false;
+    const seconds = (performance.now() - start[0]) / 1000;
+    return {rate: (Number(screen.dataset.frame) - start[1]) / seconds, refreshRate: refreshes / seconds};
   });
   assert(rate > 50 && rate < 90, `${rate.toFixed(1)} frames a second`);
+  assert(refreshRate > 64 || rate > refreshRate * 1.08,
+         `${rate.toFixed(1)} frames a second at ${refreshRate.toFixed(1)} refreshes a second`);
   assert.deepStrictEqual(page.problems, []);
   await page.close();
 });
