@@ -171,7 +171,7 @@ def find_window(display, intro):
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         check(intro.process.poll() is None, "the intro ended before its window showed:\n" + intro.stderr())
-        found = x(display, "xdotool", "search", "--name", WINDOW_NAME, check_status=False).split()
+        found = x(display, "xdotool", "search", "--onlyvisible", "--name", WINDOW_NAME, check_status=False).split()
         if found:
             time.sleep(1.0)  # let the animation run a while
             return found[0]
