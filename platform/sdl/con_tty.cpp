@@ -97,8 +97,10 @@ bool tty_is_terminal() {
     return terminal;
 }
 
+// A program started in the background (zorvane-intro &) would be stopped by the terminal at its
+// first change of mode or read: the terminal stays the shell's, and the window the keyboard.
 bool tty_is_keyboard() {
-    return controlling;
+    return controlling && tcgetpgrp(console) == getpgrp();
 }
 
 bool tty_is_utf8() {
@@ -110,7 +112,7 @@ int tty_fd() {
 }
 
 void tty_raw() {
-    if (!controlling || raw_active) {
+    if (!tty_is_keyboard() || raw_active) {
         return;
     }
     termios raw = startup_termios;
