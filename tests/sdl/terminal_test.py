@@ -142,10 +142,8 @@ def read_for(master, seconds):
     return data
 
 
-def stalled(args):
-    """A terminal that takes nothing for five seconds, as a stalled link does: the intro keeps
-    no backlog of frames for it (what comes when it reads again is what the pseudo-terminal
-    itself held, which Linux allows up to 640 KiB, and a frame or two), and a key then ends it."""
+def start_in_pty(args):
+    """The intro with no display in a new 80x25 pseudo-terminal, its controlling terminal."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
     env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", COLORTERM="truecolor")
@@ -156,6 +154,48 @@ def stalled(args):
     intro = subprocess.Popen([args.intro], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
                              start_new_session=True, env=env,
                              preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+    return master, slave, intro
+
+
+def after_drain(args):
+    """Keys typed after the drain are left in the terminal's input for whoever reads it next.
+    The terminal stops reading, so that once a key has ended the animation the intro waits to
+    leave the picture's screen, its keys drained; keys typed then are still waiting after it
+    has ended."""
+    master, slave, intro = start_in_pty(args)
+    try:
+        check(b"\x1b[?1049h" in read_for(master, 1.0), "no picture in the terminal")
+        time.sleep(0.5)  # the pseudo-terminal fills up with frames
+        os.write(master, b"x")
+        # Blocked writing to the full terminal (a write, system call 1), past the drain.
+        syscall = "/proc/%d/syscall" % intro.pid
+        give_up = time.monotonic() + 20
+        while open(syscall).read().split()[0] != "1":
+            check(intro.poll() is None and time.monotonic() < give_up,
+                  "the intro did not wait for the terminal after the key")
+            time.sleep(0.05)
+        os.write(master, b"ls")
+        give_up = time.monotonic() + 10
+        while intro.poll() is None and time.monotonic() < give_up:
+            read_for(master, 0.1)
+        check(intro.poll() == 0, "status %s after the key" % intro.poll())
+        waiting = os.read(slave, 100) if select.select([slave], [], [], 0.5)[0] else b""
+        check(waiting == b"ls", "the terminal's input after the intro ended: %r, expected %r"
+              % (waiting, b"ls"))
+        print("typed after the drain and left for the shell: %r" % waiting)
+    finally:
+        if intro.poll() is None:
+            intro.kill()
+        intro.wait()
+        os.close(master)
+        os.close(slave)
+
+
+def stalled(args):
+    """A terminal that takes nothing for five seconds, as a stalled link does: the intro keeps
+    no backlog of frames for it (what comes when it reads again is what the pseudo-terminal
+    itself held, which Linux allows up to 640 KiB, and a frame or two), and a key then ends it."""
+    master, slave, intro = start_in_pty(args)
     try:
         shown = read_for(master, 1.0)
         check(b"\x1b[?1049h" in shown, "no picture in the terminal: %r" % shown[:200])
@@ -255,8 +295,8 @@ def main():
     cols, rows = (int(n) for n in args.size.split("x"))
     pane = None
     try:
-        if args.case == "stalled":
-            stalled(args)
+        if args.case in ("stalled", "after_drain"):
+            stalled(args) if args.case == "stalled" else after_drain(args)
             print("ok:", args.case)
             return 0
         pane = Pane(args, cols, rows, "" if args.case == "key_256" else args.colorterm)
