@@ -159,18 +159,25 @@ def start_in_pty(args):
 
 def after_drain(args):
     """Keys typed after the drain are left in the terminal's input for whoever reads it next.
-    The terminal stops reading, so that once a key has ended the animation the intro waits to
-    leave the picture's screen, its keys drained; keys typed then are still waiting after it
-    has ended."""
+    The terminal stops reading and its output is filled up, so that once a key has ended the
+    animation the intro waits to leave the picture's screen, its keys drained; keys typed then
+    are still waiting after it has ended."""
     master, slave, intro = start_in_pty(args)
     try:
         check(b"\x1b[?1049h" in read_for(master, 1.0), "no picture in the terminal")
-        time.sleep(0.5)  # the pseudo-terminal fills up with frames
+        fill = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        for chunk in (b"." * 4096, b"."):
+            try:
+                while True:
+                    os.write(fill, chunk)
+            except BlockingIOError:
+                pass
+        os.close(fill)
         os.write(master, b"x")
         # Blocked writing to the full terminal (a write, system call 1), past the drain.
         syscall = "/proc/%d/syscall" % intro.pid
         give_up = time.monotonic() + 20
-        while open(syscall).read().split()[0] != "1":
+        while open(syscall).read().split()[0] != "1":  # "running" while it runs
             check(intro.poll() is None and time.monotonic() < give_up,
                   "the intro did not wait for the terminal after the key")
             time.sleep(0.05)
