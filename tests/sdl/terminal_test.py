@@ -4,6 +4,7 @@ on a private tmux server. One case a run: terminal_test.py CASE --intro ... --pa
 The case "rate" measures the bytes the pane is sent a second while animating."""
 
 import argparse
+import contextlib
 import fcntl
 import os
 import select
@@ -142,8 +143,10 @@ def read_for(master, seconds):
     return data
 
 
-def start_in_pty(args):
-    """The intro with no display in a new 80x25 pseudo-terminal, its controlling terminal."""
+@contextlib.contextmanager
+def intro_in_pty(args):
+    """The intro with no display in a new 80x25 pseudo-terminal, its controlling terminal:
+    (master, slave, process), and all of them ended afterwards."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
     env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", COLORTERM="truecolor")
@@ -154,7 +157,14 @@ def start_in_pty(args):
     intro = subprocess.Popen([args.intro], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
                              start_new_session=True, env=env,
                              preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-    return master, slave, intro
+    try:
+        yield master, slave, intro
+    finally:
+        if intro.poll() is None:
+            intro.kill()
+        intro.wait()
+        os.close(master)
+        os.close(slave)
 
 
 def after_drain(args):
@@ -162,8 +172,7 @@ def after_drain(args):
     The terminal stops reading and its output is filled up, so that once a key has ended the
     animation the intro waits to leave the picture's screen, its keys drained; keys typed then
     are still waiting after it has ended."""
-    master, slave, intro = start_in_pty(args)
-    try:
+    with intro_in_pty(args) as (master, slave, intro):
         check(b"\x1b[?1049h" in read_for(master, 1.0), "no picture in the terminal")
         fill = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
         for chunk in (b"." * 4096, b"."):
@@ -190,20 +199,13 @@ def after_drain(args):
         check(waiting == b"ls", "the terminal's input after the intro ended: %r, expected %r"
               % (waiting, b"ls"))
         print("typed after the drain and left for the shell: %r" % waiting)
-    finally:
-        if intro.poll() is None:
-            intro.kill()
-        intro.wait()
-        os.close(master)
-        os.close(slave)
 
 
 def stalled(args):
     """A terminal that takes nothing for five seconds, as a stalled link does: the intro keeps
     no backlog of frames for it (what comes when it reads again is what the pseudo-terminal
     itself held, which Linux allows up to 640 KiB, and a frame or two), and a key then ends it."""
-    master, slave, intro = start_in_pty(args)
-    try:
+    with intro_in_pty(args) as (master, slave, intro):
         shown = read_for(master, 1.0)
         check(b"\x1b[?1049h" in shown, "no picture in the terminal: %r" % shown[:200])
         time.sleep(5)
@@ -222,12 +224,6 @@ def stalled(args):
         # Five seconds of 70 frames would be nearly two megabytes here.
         check(len(burst) < 800 * 1024, "a backlog of %d bytes after the stall" % len(burst))
         check(len(flowing) > 0, "no frames once the terminal reads again")
-    finally:
-        if intro.poll() is None:
-            intro.kill()
-        intro.wait()
-        os.close(master)
-        os.close(slave)
 
 
 def run_case(args, pane):
