@@ -201,7 +201,9 @@ def find_window(display, intro):
             time.sleep(1.0)  # let the animation run a while
             return found[0]
         time.sleep(0.1)
-    raise Failure("no window appeared")
+    drawn = b"\x1b[?1049h" in intro.output  # the picture in the terminal: SDL did not open
+    raise Failure("no window appeared%s; the intro's stderr:\n%s"
+                  % (" (the intro draws in its terminal)" if drawn else "", intro.stderr()))
 
 
 def window_size(display, window):
