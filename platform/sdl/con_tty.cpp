@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -30,8 +31,10 @@ volatile sig_atomic_t restore_length = 0;
 TtyKeys typed;
 
 void give_back() {
-    if (restore_length > 0) {
-        ssize_t unused = write(console, restore_bytes, static_cast<size_t>(restore_length));
+    const sig_atomic_t length = restore_length;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    if (length > 0) {
+        ssize_t unused = write(console, restore_bytes, static_cast<size_t>(length));
         (void)unused;
     }
     if (raw_active) {
@@ -97,8 +100,10 @@ bool tty_is_terminal() {
     return terminal;
 }
 
+// A program started in the background (zorvane-intro &) would be stopped by the terminal at its
+// first change of mode or read: the terminal stays the shell's, and the window the keyboard.
 bool tty_is_keyboard() {
-    return controlling;
+    return controlling && tcgetpgrp(console) == getpgrp();
 }
 
 bool tty_is_utf8() {
@@ -110,7 +115,7 @@ int tty_fd() {
 }
 
 void tty_raw() {
-    if (!controlling || raw_active) {
+    if (!tty_is_keyboard() || raw_active) {
         return;
     }
     termios raw = startup_termios;
@@ -144,6 +149,8 @@ void tty_set_restore_bytes(const char* bytes) {
         return;
     }
     std::memcpy(restore_bytes, bytes, length);
+    // The bytes in place before a signal handler can see their length.
+    std::atomic_signal_fence(std::memory_order_release);
     restore_length = static_cast<sig_atomic_t>(length);
 }
 

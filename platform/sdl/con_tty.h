@@ -15,7 +15,8 @@ void tty_startup();
 // True when the console is a terminal (clearing it makes sense).
 bool tty_is_terminal();
 
-// True when the console is the controlling terminal (a terminal, whose typed bytes are keys).
+// True when the console is the controlling terminal (a terminal, whose typed bytes are keys) and
+// the program is in its foreground.
 bool tty_is_keyboard();
 
 // True when the terminal's character set is UTF-8.
@@ -26,7 +27,7 @@ int tty_fd();
 
 // While the picture shows: non-canonical, no echo, reads never wait. Ctrl+C still raises
 // SIGINT; Ctrl+\ and Ctrl+Z are keys, so neither can stop the program with its terminal raw.
-// Does nothing without a controlling terminal.
+// Does nothing without a controlling terminal, or in the background.
 void tty_raw();
 
 // Back to the mode recorded at start-up (after writing the bytes set with tty_set_restore_bytes).

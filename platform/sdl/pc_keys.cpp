@@ -60,6 +60,42 @@ constexpr uint8_t alt_scan(uint8_t scan) {
     return scan;
 }
 
+// The scan code the BIOS gives for Shift or Ctrl with a function key, and for Ctrl with a
+// cursor key: their own, as for Alt; 0 for a key that keeps its own.
+constexpr uint8_t modified_scan(uint8_t scan, bool shift, bool ctrl) {
+    if (scan >= 0x3B && scan <= 0x44) {
+        return ctrl ? static_cast<uint8_t>(scan + 0x23) : shift ? static_cast<uint8_t>(scan + 0x19) : 0;
+    }
+    if (scan == 0x85 || scan == 0x86) {
+        return ctrl ? static_cast<uint8_t>(scan + 0x04) : shift ? static_cast<uint8_t>(scan + 0x02) : 0;
+    }
+    if (!ctrl) {
+        return 0;
+    }
+    switch (scan) {
+    case 0x47: return 0x77;  // Home
+    case 0x49: return 0x84;  // Page Up
+    case 0x4B: return 0x73;  // Left
+    case 0x4D: return 0x74;  // Right
+    case 0x4F: return 0x75;  // End
+    case 0x51: return 0x76;  // Page Down
+    default: return 0;
+    }
+}
+
+// The control character of Ctrl with a key that is not a letter's; -1 for none.
+constexpr int ctrl_character(uint8_t scan) {
+    switch (scan) {
+    case 0x03: return 0x00;  // Ctrl+2
+    case 0x07: return 0x1E;  // Ctrl+6
+    case 0x0C: return 0x1F;  // Ctrl+-
+    case 0x1A: return 0x1B;  // Ctrl+[
+    case 0x1B: return 0x1D;  // Ctrl+]
+    case 0x2B: return 0x1C;  // Ctrl+backslash
+    default: return -1;
+    }
+}
+
 // Window keys by their place: the PC scan code, and for the keypad the character with Num Lock.
 struct PlaceKey {
     SDL_Scancode place;
@@ -156,7 +192,17 @@ int sdl_key_word(SDL_Scancode place, uint16_t modifiers) {
         if ((modifiers & KMOD_ALT) != 0) {
             return word(alt_scan(key.scan), 0);
         }
-        if ((modifiers & KMOD_CTRL) != 0 && character != 0) {
+        const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+        if (const uint8_t scan = modified_scan(key.scan, (modifiers & KMOD_SHIFT) != 0, ctrl)) {
+            return word(scan, 0);
+        }
+        if (place == SDL_SCANCODE_TAB && (modifiers & KMOD_SHIFT) != 0) {
+            return word(key.scan, 0);  // Shift+Tab: back-tab, without a character
+        }
+        if (ctrl && key.keypad == 0 && ctrl_character(key.scan) >= 0) {
+            return word(key.scan, static_cast<uint8_t>(ctrl_character(key.scan)));
+        }
+        if (ctrl && character != 0) {
             if ((character | 0x20) >= 'a' && (character | 0x20) <= 'z') {
                 character = static_cast<uint8_t>((character | 0x20) - 'a' + 1);
             } else if (character == 0x0D) {

@@ -79,17 +79,42 @@ class WindowManager:
         self.process.wait(timeout=10)
 
 
-class Intro:
-    """The intro in a new pseudo-terminal that is its controlling terminal; stderr on a pipe."""
+# A shell with job control, reduced to one background job: the command in a process group of
+# its own, which is not the terminal's foreground group. Its status is the job's, or 150 and a
+# note on stderr if the job was stopped.
+JOB_SHELL = """
+import os, sys
+job = os.fork()
+if job == 0:
+    os.setpgid(0, 0)
+    os.execv(sys.argv[1], sys.argv[1:])
+try:
+    os.setpgid(job, job)
+except OSError:  # the job has set it itself and gone on to exec
+    pass
+_, status = os.waitpid(job, os.WUNTRACED)
+if os.WIFSTOPPED(status):
+    sys.stderr.write("the background job was stopped by signal %d\\n" % os.WSTOPSIG(status))
+    os.killpg(job, 9)
+    os.waitpid(job, 0)
+    sys.exit(150)
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
 
-    def __init__(self, args, env):
+
+class Intro:
+    """The intro in a new pseudo-terminal that is its controlling terminal; stderr on a pipe.
+    background: started as a background job there, as "zorvane-intro &" in a shell."""
+
+    def __init__(self, args, env, background=False):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
         self.mode_before = termios.tcgetattr(self.slave)
         self.output = b""
         self.stderr_lines = []  # (monotonic time, line)
+        command = [sys.executable, "-c", JOB_SHELL, args.intro] if background else [args.intro]
         self.process = subprocess.Popen(
-            [args.intro], stdin=self.slave, stdout=self.slave, stderr=subprocess.PIPE,
+            command, stdin=self.slave, stdout=self.slave, stderr=subprocess.PIPE,
             start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
             env=env)
         self.readers = [threading.Thread(target=self._read_terminal, daemon=True),
@@ -171,12 +196,14 @@ def find_window(display, intro):
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         check(intro.process.poll() is None, "the intro ended before its window showed:\n" + intro.stderr())
-        found = x(display, "xdotool", "search", "--name", WINDOW_NAME, check_status=False).split()
+        found = x(display, "xdotool", "search", "--onlyvisible", "--name", WINDOW_NAME, check_status=False).split()
         if found:
             time.sleep(1.0)  # let the animation run a while
             return found[0]
         time.sleep(0.1)
-    raise Failure("no window appeared")
+    drawn = b"\x1b[?1049h" in intro.output  # the picture in the terminal: SDL did not open
+    raise Failure("no window appeared%s; the intro's stderr:\n%s"
+                  % (" (the intro draws in its terminal)" if drawn else "", intro.stderr()))
 
 
 def window_size(display, window):
@@ -301,6 +328,8 @@ def run_case(args):
             intro = IntroWithoutTerminal(args, env)
         elif args.case == "console_fails":
             intro = IntroWithoutTerminal(args, env, open("/dev/full", "wb"))
+        elif args.case == "background":
+            intro = Intro(args, env, background=True)
         else:
             intro = Intro(args, env)
         window = find_window(display, intro)
@@ -329,6 +358,8 @@ ENDINGS = {
     "sigint": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGINT), 255, BREAK_SCREEN),
     "ctrl_c": (lambda args, display, window, intro: key(display, window, "ctrl+c"), 255, BREAK_SCREEN),
     "ctrl_break": (lambda args, display, window, intro: key(display, window, "ctrl+Pause"), 255, BREAK_SCREEN),
+    # Started in the background, it leaves the terminal to the shell: the window is the keyboard.
+    "background": (lambda args, display, window, intro: key(display, window, "Return"), 0, CLOSING_SCREEN),
     "close": (lambda args, display, window, intro: subprocess.run(
         [args.close_window, window], env=dict(os.environ, DISPLAY=display), check=True, timeout=30),
         0, CLOSING_SCREEN),

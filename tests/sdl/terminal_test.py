@@ -4,6 +4,7 @@ on a private tmux server. One case a run: terminal_test.py CASE --intro ... --pa
 The case "rate" measures the bytes the pane is sent a second while animating."""
 
 import argparse
+import contextlib
 import fcntl
 import os
 import select
@@ -142,10 +143,10 @@ def read_for(master, seconds):
     return data
 
 
-def stalled(args):
-    """A terminal that takes nothing for five seconds, as a stalled link does: the intro keeps
-    no backlog of frames for it (what comes when it reads again is what the pseudo-terminal
-    itself held, which Linux allows up to 640 KiB, and a frame or two), and a key then ends it."""
+@contextlib.contextmanager
+def intro_in_pty(args):
+    """The intro with no display in a new 80x25 pseudo-terminal, its controlling terminal:
+    (master, slave, process), and all of them ended afterwards."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
     env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", COLORTERM="truecolor")
@@ -157,6 +158,54 @@ def stalled(args):
                              start_new_session=True, env=env,
                              preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
     try:
+        yield master, slave, intro
+    finally:
+        if intro.poll() is None:
+            intro.kill()
+        intro.wait()
+        os.close(master)
+        os.close(slave)
+
+
+def after_drain(args):
+    """Keys typed after the drain are left in the terminal's input for whoever reads it next.
+    The terminal stops reading and its output is filled up, so that once a key has ended the
+    animation the intro waits to leave the picture's screen, its keys drained; keys typed then
+    are still waiting after it has ended."""
+    with intro_in_pty(args) as (master, slave, intro):
+        check(b"\x1b[?1049h" in read_for(master, 1.0), "no picture in the terminal")
+        fill = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        for chunk in (b"." * 4096, b"."):
+            try:
+                while True:
+                    os.write(fill, chunk)
+            except BlockingIOError:
+                pass
+        os.close(fill)
+        os.write(master, b"x")
+        # Blocked writing to the full terminal (a write, system call 1), past the drain.
+        syscall = "/proc/%d/syscall" % intro.pid
+        give_up = time.monotonic() + 20
+        while open(syscall).read().split()[0] != "1":  # "running" while it runs
+            check(intro.poll() is None and time.monotonic() < give_up,
+                  "the intro did not wait for the terminal after the key")
+            time.sleep(0.05)
+        os.write(master, b"ls")
+        give_up = time.monotonic() + 10
+        while intro.poll() is None and time.monotonic() < give_up:
+            read_for(master, 0.1)
+        check(intro.poll() == 0, "status %s after the key" % intro.poll())
+        waiting = os.read(slave, 100) if select.select([slave], [], [], 0.5)[0] else b""
+        check(waiting == b"ls", "the terminal's input after the intro ended: %r, expected %r"
+              % (waiting, b"ls"))
+        print("typed after the drain and left for the shell: %r" % waiting)
+
+
+def stalled(args):
+    """A terminal that takes nothing for five seconds, as a stalled link does: the intro keeps
+    no backlog of frames for it (what comes when it reads again is what the pseudo-terminal
+    itself held, which Linux allows up to 640 KiB, and a frame or two), and a key then ends it."""
+    with intro_in_pty(args) as (master, slave, intro):
         shown = read_for(master, 1.0)
         check(b"\x1b[?1049h" in shown, "no picture in the terminal: %r" % shown[:200])
         time.sleep(5)
@@ -175,12 +224,6 @@ def stalled(args):
         # Five seconds of 70 frames would be nearly two megabytes here.
         check(len(burst) < 800 * 1024, "a backlog of %d bytes after the stall" % len(burst))
         check(len(flowing) > 0, "no frames once the terminal reads again")
-    finally:
-        if intro.poll() is None:
-            intro.kill()
-        intro.wait()
-        os.close(master)
-        os.close(slave)
 
 
 def run_case(args, pane):
@@ -255,8 +298,8 @@ def main():
     cols, rows = (int(n) for n in args.size.split("x"))
     pane = None
     try:
-        if args.case == "stalled":
-            stalled(args)
+        if args.case in ("stalled", "after_drain"):
+            stalled(args) if args.case == "stalled" else after_drain(args)
             print("ok:", args.case)
             return 0
         pane = Pane(args, cols, rows, "" if args.case == "key_256" else args.colorterm)
