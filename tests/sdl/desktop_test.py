@@ -14,25 +14,14 @@ import termios
 import threading
 import time
 
+from intro_checks import CLOSING_LINES, Failure, check
+
 SCREEN = (1920, 1440)  # the window opens at 1600x1200 here: 5 and 6 screen pixels a picture pixel
 WINDOW_NAME = "^Zorvane Net$"
 
-# The closing text as a UTF-8 terminal shows it, one line a line.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "closing-text.txt"),
-          encoding="utf-8") as golden:
-    CLOSING_LINES = golden.read().split("\n")[:17]
 CLEAR = b"\x1b[H\x1b[2J"
 CLOSING_SCREEN = CLEAR + b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
 BREAK_SCREEN = b"^C\r\n"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Xvfb:

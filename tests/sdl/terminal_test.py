@@ -14,19 +14,8 @@ import sys
 import termios
 import time
 
-# The closing text as a UTF-8 terminal shows it, one line a line.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "closing-text.txt"),
-          encoding="utf-8") as golden:
-    CLOSING_LINES = golden.read().split("\n")[:17]
+from intro_checks import CLOSING_LINES, Failure, check
 
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Pane:
