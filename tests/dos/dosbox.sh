@@ -15,7 +15,7 @@ dosbox_setup() {
     dos_c=$dos_work/c
     dos_cycles=${dos_cycles:-3000}
     local tool
-    for tool in dosbox Xvfb xdotool import; do
+    for tool in dosbox Xvfb xdpyinfo xdotool import; do
         command -v "$tool" >/dev/null || dosbox_fail "$tool is missing (scripts/install-deps test)"
     done
     rm -rf "$dos_work" && mkdir -p "$dos_c" "$dos_work/home" "$dos_work/captures" ||
@@ -23,17 +23,32 @@ dosbox_setup() {
     dosbox_pid=
     xvfb_pid=
     trap dosbox_cleanup EXIT
-    # Xvfb picks a free display itself and names it on descriptor 3 once it takes clients.
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$dos_work/display" \
-        >"$dos_work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local i
-    for i in $(seq 200); do
-        [ -s "$dos_work/display" ] && break
-        sleep 0.1
+    # A display number drawn at random from a wide range, not the lowest free one that Xvfb would
+    # take: a number just given up by a server still shutting down could lose its socket to that
+    # server's clean-up. Xvfb names the display on descriptor 3 once it takes clients; it is used
+    # only once a client has connected.
+    local attempt i number
+    for attempt in $(seq 20); do
+        number=$((200 + (RANDOM * 32768 + RANDOM) % 29800))
+        : >"$dos_work/display"
+        Xvfb ":$number" -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$dos_work/display" \
+            >"$dos_work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        for i in $(seq 200); do
+            [ -s "$dos_work/display" ] && break
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ "$(head -n 1 "$dos_work/display")" = "$number" ] &&
+           DISPLAY=":$number" timeout 30 xdpyinfo >/dev/null 2>&1; then
+            export DISPLAY=":$number"
+            return 0
+        fi
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
     done
-    [ -s "$dos_work/display" ] || dosbox_fail "Xvfb did not start: $(cat "$dos_work/xvfb.log")"
-    export DISPLAY=:$(head -n 1 "$dos_work/display")
+    dosbox_fail "Xvfb did not start: $(cat "$dos_work/xvfb.log")"
 }
 
 dosbox_cleanup() {

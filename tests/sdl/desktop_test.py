@@ -6,6 +6,7 @@ import argparse
 import fcntl
 import glob
 import os
+import random
 import select
 import signal
 import subprocess
@@ -25,23 +26,39 @@ BREAK_SCREEN = b"^C\r\n"
 
 
 class Xvfb:
-    """An X server on a display number it picks itself, stopped on exit."""
+    """An X server of its own, stopped on exit.
+
+    The display number is drawn at random from a wide range rather than left to Xvfb, which takes
+    the lowest free one: a number just given up by a server that is still shutting down could
+    lose its socket to that server's clean-up, and the new server would then take no clients.
+    A server is used only once a client has connected to it."""
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], 30)
-            chunk = os.read(read_end, 16) if ready else b""
-            check(chunk, "Xvfb did not report its display")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        return self
+        for _ in range(20):
+            number = random.randrange(200, 30000)
+            read_end, write_end = os.pipe()
+            process = subprocess.Popen(
+                ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            reported = b""
+            while not reported.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], 30)
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    break  # the number was taken, or the server failed
+                reported += chunk
+            os.close(read_end)
+            display = ":%d" % number
+            if reported.strip() == str(number).encode() and subprocess.run(
+                    ["xdpyinfo"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=30).returncode == 0:
+                self.process = process
+                self.display = display
+                return self
+            process.terminate()
+            process.wait(timeout=10)
+        raise Failure("no Xvfb server could be started")
 
     def __exit__(self, *exc):
         self.process.terminate()
