@@ -31,7 +31,9 @@ class Xvfb:
     The display number is drawn at random from a wide range rather than left to Xvfb, which takes
     the lowest free one: a number just given up by a server that is still shutting down could
     lose its socket to that server's clean-up, and the new server would then take no clients.
-    A server is used only once a client has connected to it."""
+    A server is used only once a client has connected to it. It keeps running as it is when its
+    last client leaves (-noreset): a server that resets then refuses the clients that come in the
+    meantime."""
 
     def __enter__(self):
         for _ in range(20):
@@ -39,7 +41,7 @@ class Xvfb:
             read_end, write_end = os.pipe()
             process = subprocess.Popen(
                 ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+                 "-nolisten", "tcp", "-noreset"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
             os.close(write_end)
             reported = b""
             while not reported.endswith(b"\n"):
