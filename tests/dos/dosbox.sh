@@ -23,10 +23,9 @@ dosbox_setup() {
     dosbox_pid=
     xvfb_pid=
     trap dosbox_cleanup EXIT
-    # A display number drawn at random from a wide range, not the lowest free one that Xvfb would
-    # take: a number just given up by a server still shutting down could lose its socket to that
-    # server's clean-up. Xvfb names the display on descriptor 3 once it takes clients; it is used
-    # only once a client has connected.
+    # A display number drawn at random from a wide range, so that servers started one after
+    # another do not take up a number just given up. Xvfb names the display on descriptor 3
+    # once it takes clients; it is used only once a client has connected.
     local attempt i number
     for attempt in $(seq 20); do
         number=$((200 + (RANDOM * 32768 + RANDOM) % 29800))

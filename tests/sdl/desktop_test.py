@@ -28,12 +28,10 @@ BREAK_SCREEN = b"^C\r\n"
 class Xvfb:
     """An X server of its own, stopped on exit.
 
-    The display number is drawn at random from a wide range rather than left to Xvfb, which takes
-    the lowest free one: a number just given up by a server that is still shutting down could
-    lose its socket to that server's clean-up, and the new server would then take no clients.
-    A server is used only once a client has connected to it. It keeps running as it is when its
-    last client leaves (-noreset): a server that resets then refuses the clients that come in the
-    meantime."""
+    It keeps running as it is when its last client leaves (-noreset): a server that resets
+    refuses the clients that come meanwhile. Its display number is drawn at random from a wide
+    range, so that servers started one after another do not take up a number just given up, and
+    it is used only once a client has connected to it."""
 
     def __enter__(self):
         for _ in range(20):
