@@ -73,18 +73,6 @@ uint16_t console_write_line(const uint8_t* text, uint8_t length) {
     return 0;
 }
 
-void* allocate_block(uint16_t size) {
-    void* block = aligned_alloc(16, size);
-    if (block == nullptr) {
-        fatal_stop(203);
-    }
-    return block;
-}
-
-void release_block(void* block, uint16_t) {
-    free(block);
-}
-
 void exit_program(uint8_t status) {
     end(status, "exit_program");
 }
