@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "gfx/frame.h"
-#include "platform/sdl/present.h"
+#include "platform/desktop/present.h"
 
 namespace {
 

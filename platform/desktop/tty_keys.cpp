@@ -1,10 +1,10 @@
 // tty_keys.cpp -- decoding of terminal input: characters, escape sequences, UTF-8.
-#include "platform/sdl/tty_keys.h"
+#include "platform/desktop/tty_keys.h"
 
 #include <cstring>
 
-#include "platform/sdl/cp437.h"
-#include "platform/sdl/pc_keys.h"
+#include "platform/desktop/cp437.h"
+#include "platform/desktop/pc_keys.h"
 
 namespace {
 

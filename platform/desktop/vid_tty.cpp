@@ -11,10 +11,10 @@
 #include <string>
 
 #include "gfx/frame.h"
-#include "platform/sdl/con_tty.h"
-#include "platform/sdl/display.h"
-#include "platform/sdl/pace.h"
-#include "platform/sdl/tty_picture.h"
+#include "platform/desktop/con_tty.h"
+#include "platform/desktop/display.h"
+#include "platform/desktop/pace.h"
+#include "platform/desktop/tty_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// sys_sdl.h -- how a display's input reaches the desktop program's keyboard.
+// sys_desktop.h -- how a display's input reaches the desktop program's keyboard.
 #pragma once
 
 #include <stdint.h>

@@ -1,5 +1,5 @@
 // cp437.cpp -- the characters of code page 437 and their UTF-8 form.
-#include "platform/sdl/cp437.h"
+#include "platform/desktop/cp437.h"
 
 const uint16_t cp437_unicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,

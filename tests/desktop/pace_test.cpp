@@ -1,7 +1,7 @@
 // pace_test.cpp -- the animation clock's decisions: wait, show late, drop, start again.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/pace.h"
+#include "platform/desktop/pace.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // pace.cpp -- 70.086 frames a second of wall time, whatever the display's own refresh.
-#include "platform/sdl/pace.h"
+#include "platform/desktop/pace.h"
 
 #include <cerrno>
 #include <ctime>

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/pc_keys.h"
+#include "platform/desktop/pc_keys.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/cp437.h"
-#include "platform/sdl/tty_keys.h"
+#include "platform/desktop/cp437.h"
+#include "platform/desktop/tty_keys.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "gfx/frame.h"
 #include "platform/headless/headless.h"
-#include "platform/sdl/present.h"
+#include "platform/desktop/present.h"
 
 namespace {
 

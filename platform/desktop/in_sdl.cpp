@@ -1,9 +1,9 @@
 // in_sdl.cpp -- the window's events: key presses as PC key words, the break keys, closing.
 #include <SDL.h>
 
-#include "platform/sdl/pc_keys.h"
-#include "platform/sdl/sys_sdl.h"
-#include "platform/sdl/vid_sdl.h"
+#include "platform/desktop/pc_keys.h"
+#include "platform/desktop/sys_desktop.h"
+#include "platform/desktop/vid_sdl.h"
 
 namespace {
 

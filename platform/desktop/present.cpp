@@ -1,5 +1,5 @@
 // present.cpp -- sharp 4:3 scaling of the 320x200 picture: nearest neighbour, then linear.
-#include "platform/sdl/present.h"
+#include "platform/desktop/present.h"
 
 #include "gfx/frame.h"
 #include "platform/common/vga_palette.h"

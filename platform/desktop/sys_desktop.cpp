@@ -1,6 +1,6 @@
-// sys_sdl.cpp -- the desktop program: its entry and the platform services over a display and
+// sys_desktop.cpp -- the desktop program: its entry and the platform services over a display and
 // the terminal it was started from.
-#include "platform/sdl/sys_sdl.h"
+#include "platform/desktop/sys_desktop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +14,9 @@
 #include "platform/common/key_buffer.h"
 #include "platform/common/runtime_error.h"
 #include "platform/platform.h"
-#include "platform/sdl/con_tty.h"
-#include "platform/sdl/display.h"
-#include "platform/sdl/pace.h"
+#include "platform/desktop/con_tty.h"
+#include "platform/desktop/display.h"
+#include "platform/desktop/pace.h"
 
 const Display* const displays[] = {&sdl_display, &tty_display};
 const int display_count = sizeof displays / sizeof displays[0];

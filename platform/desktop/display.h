@@ -13,7 +13,7 @@ struct Display {
     bool (*open)(char* why, size_t why_size);
     // Shows the frame through the VGA default palette.
     void (*show)(const FrameBuffer& frame);
-    // Hands the input that came since the last poll to the keyboard (sys_sdl.h).
+    // Hands the input that came since the last poll to the keyboard (sys_desktop.h).
     void (*poll)();
     void (*close)();
 };

@@ -1,5 +1,5 @@
 // pc_keys.cpp -- US keyboard scan codes and the characters the PC BIOS gives for them.
-#include "platform/sdl/pc_keys.h"
+#include "platform/desktop/pc_keys.h"
 
 namespace {
 

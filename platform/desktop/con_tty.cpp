@@ -1,5 +1,5 @@
 // con_tty.cpp -- the terminal's mode, its signals, its typed keys and its lines.
-#include "platform/sdl/con_tty.h"
+#include "platform/desktop/con_tty.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -12,8 +12,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/sdl/cp437.h"
-#include "platform/sdl/tty_keys.h"
+#include "platform/desktop/cp437.h"
+#include "platform/desktop/tty_keys.h"
 
 namespace {
 

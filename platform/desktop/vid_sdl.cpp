@@ -1,13 +1,13 @@
 // vid_sdl.cpp -- the SDL window: opening at a size that fits, full screen, closing.
-#include "platform/sdl/vid_sdl.h"
+#include "platform/desktop/vid_sdl.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sdl/display.h"
-#include "platform/sdl/present.h"
+#include "platform/desktop/display.h"
+#include "platform/desktop/present.h"
 
 namespace {
 
