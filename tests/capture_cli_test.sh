@@ -45,5 +45,49 @@ check "message names the dir" grep -q '/proc/no-dir' "$work/err"
 check "short font fails" test "$(status_of "$tool" --crc --font /etc/hostname)" != 0
 check "message names the font" grep -q '/etc/hostname' "$work/err"
 
+# Standard output that cannot be written: a full device, or no standard output at all.
+for args in "--crc" "--frames 3 --crc" "--help"; do
+    # shellcheck disable=SC2086
+    "$tool" $args >/dev/full 2>"$work/err"
+    check "'$args' to a full device fails" test $? = 1
+    check "'$args' to a full device says why" grep -q 'standard output.*No space left on device' "$work/err"
+    # shellcheck disable=SC2086
+    "$tool" $args >&- 2>"$work/err"
+    check "'$args' with standard output closed fails" test $? = 1
+    check "'$args' with standard output closed says why" grep -q 'standard output' "$work/err"
+done
+
+# Nor is a GIF asked for beside the CRCs left after such a failure (with standard output closed,
+# the GIF's file must not take its place and receive the CRCs).
+"$tool" --crc --gif "$work/stdout.gif" >/dev/full 2>/dev/null
+check "CRCs to a full device and a GIF: fails, no GIF" test $? = 1 -a ! -e "$work/stdout.gif"
+"$tool" --crc --gif "$work/stdout.gif" >&- 2>/dev/null
+check "CRCs to a closed standard output and a GIF: fails, no GIF" test $? = 1 -a ! -e "$work/stdout.gif"
+
+# A file that runs out of room half-way (the file size limit, its signal ignored): the run fails,
+# names the file, and leaves no part of it behind, nor harms what was there before.
+limited() { (trap '' XFSZ; ulimit -f 2; exec "$@") >"$work/out" 2>"$work/err"; echo $?; }
+mkdir -p "$work/full-png"
+check "a PNG that cannot be written whole fails" test "$(limited "$tool" --frames 2 --png "$work/full-png")" = 1
+check "message names the PNG" grep -q "full-png/frame-0001.png" "$work/err"
+check "no PNG is left" test -z "$(ls -A "$work/full-png")"
+mkdir -p "$work/full-gif" && echo earlier >"$work/full-gif/loop.gif"
+check "a GIF that cannot be written whole fails" test "$(limited "$tool" --gif "$work/full-gif/loop.gif")" = 1
+check "message names the GIF" grep -q "full-gif/loop.gif" "$work/err"
+check "nothing beside the GIF there before" test "$(ls -A "$work/full-gif")" = loop.gif
+check "the GIF there before is untouched" grep -qx earlier "$work/full-gif/loop.gif"
+
+# Fonts that are no font file; a named pipe is refused without waiting for a writer.
+mkfifo "$work/fifo"
+while read -r font why; do
+    check "font $font fails" test "$(status_of timeout 20 "$tool" --crc --font "$work/$font")" = 1
+    check "font $font: '$why'" grep -q "$work/$font.*$why" "$work/err"
+    check "font $font: no CRCs" test ! -s "$work/out"
+done <<'FONTS'
+no-such-font does not exist
+fifo is not a regular file
+png is a folder
+FONTS
+
 echo "$failures failed"
 test "$failures" = 0

@@ -6,11 +6,13 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/common/vga_palette.h"
 
@@ -43,17 +45,111 @@ uint32_t frame_crc32(const uint8_t* frame) {
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), frame, 64000));
 }
 
-std::string write_png(const std::string& path, const IndexedImage& image) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return "cannot write " + path + ": " + std::strerror(errno);
+PendingFile::~PendingFile() {
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+}
+
+int PendingFile::open(const std::string& path) {
+    path_ = path;
+    place_ = path;
+    temporary_.clear();
+    bool replaces = false;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        }
+        // Through a symbolic link, the file it names is the one replaced; and it keeps its modes.
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::canonical(path, error);
+        if (!error) {
+            place_ = target.string();
+        }
+        replaces = true;
+    }
+    static unsigned serial;
+    const std::filesystem::path place(place_);
+    for (;;) {
+        // Appended piece by piece: g++ 12 at -O3 warns falsely of a "." + std::string.
+        std::string name(1, '.');
+        name += place.filename().string();
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(++serial);
+        name += ".tmp";
+        temporary_ = (place.parent_path() / name).string();
+        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (replaces) {
+                ::fchmod(fd, status.st_mode & 07777);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            temporary_.clear();
+            errno = error;
+            return -1;
+        }
+    }
+}
+
+std::string PendingFile::finish() {
+    if (temporary_.empty()) {
+        return {};
+    }
+    if (std::rename(temporary_.c_str(), place_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return "cannot write " + path_ + ": " + std::strerror(error);
+    }
+    temporary_.clear();
+    return {};
+}
+
+namespace {
+
+// libpng's errors end the write here (by its longjmp) with what went wrong, rather than on
+// standard error.
+struct PngFailure {
+    std::string what;
+    int write_errno = 0;
+};
+
+[[noreturn]] void png_failed(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    failure->write_errno = errno;
+    failure->what = message;
+    png_longjmp(png, 1);
+}
+
+}  // namespace
+
+std::string write_png(const std::string& path, const IndexedImage& image) {
+    PendingFile pending;
+    const int fd = pending.open(path);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return "cannot write " + path + ": " + std::strerror(error);
+    }
+    PngFailure failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, png_failed, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        const bool write_failed = std::ferror(file) != 0;
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        return "cannot write " + path + ": PNG encoding failed";
+        return "cannot write " + path + ": " +
+               (write_failed ? std::strerror(failure.write_errno)
+                             : "PNG encoding failed" + (failure.what.empty() ? "" : " (" + failure.what + ")"));
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
@@ -75,12 +171,17 @@ std::string write_png(const std::string& path, const IndexedImage& image) {
     if (std::fclose(file) != 0) {
         return "cannot write " + path + ": " + std::strerror(errno);
     }
-    return {};
+    return pending.finish();
 }
 
 namespace {
 
-std::string gif_error(const std::string& path, int code) {
+// write_errno: errno as the failed call left it, for the failures that are the file's own.
+std::string gif_error(const std::string& path, int code, int write_errno) {
+    if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL || code == E_GIF_ERR_CLOSE_FAILED) &&
+        write_errno != 0) {
+        return "cannot write " + path + ": " + std::strerror(write_errno);
+    }
     const char* text = GifErrorString(code);
     return "cannot write " + path + ": " + (text != nullptr ? text : "GIF encoding failed");
 }
@@ -97,7 +198,7 @@ GifWriter::~GifWriter() {
 std::string GifWriter::open(const std::string& path, int width, int height) {
     path_ = path;
     // Opened here rather than by giflib, which would make the file readable by its owner alone.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int fd = pending_.open(path);
     if (fd < 0) {
         return "cannot write " + path + ": " + std::strerror(errno);
     }
@@ -105,7 +206,7 @@ std::string GifWriter::open(const std::string& path, int width, int height) {
     GifFileType* gif = EGifOpenFileHandle(fd, &error);
     if (gif == nullptr) {
         ::close(fd);
-        return gif_error(path, error);
+        return gif_error(path, error, 0);
     }
     file_ = gif;
     const std::vector<uint8_t> rgb = vga_palette_rgb();
@@ -117,9 +218,10 @@ std::string GifWriter::open(const std::string& path, int width, int height) {
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifSetGifVersion(gif, true);
     const int put = EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    const int put_errno = errno;
     GifFreeMapObject(map);
     if (put != GIF_OK) {
-        return gif_error(path, gif->Error);
+        return gif_error(path, gif->Error, put_errno);
     }
     // NETSCAPE2.0 application extension: loop for ever.
     const unsigned char netscape[] = "NETSCAPE2.0";
@@ -127,7 +229,7 @@ std::string GifWriter::open(const std::string& path, int width, int height) {
     if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
         EGifPutExtensionBlock(gif, 11, netscape) != GIF_OK ||
         EGifPutExtensionBlock(gif, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK) {
-        return gif_error(path, gif->Error);
+        return gif_error(path, gif->Error, errno);
     }
     return {};
 }
@@ -142,13 +244,13 @@ std::string GifWriter::add(const IndexedImage& image, int delay_centiseconds) {
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK ||
         EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) != GIF_OK) {
-        return gif_error(path_, gif->Error);
+        return gif_error(path_, gif->Error, errno);
     }
     std::vector<GifPixelType> row(static_cast<size_t>(image.width));
     for (int y = 0; y < image.height; ++y) {
         std::memcpy(row.data(), &image.pixels[static_cast<size_t>(y * image.width)], row.size());
         if (EGifPutLine(gif, row.data(), image.width) != GIF_OK) {
-            return gif_error(path_, gif->Error);
+            return gif_error(path_, gif->Error, errno);
         }
     }
     return {};
@@ -159,9 +261,9 @@ std::string GifWriter::close() {
     file_ = nullptr;
     int error = 0;
     if (EGifCloseFile(gif, &error) != GIF_OK) {
-        return gif_error(path_, error);
+        return gif_error(path_, error, errno);
     }
-    return {};
+    return pending_.finish();
 }
 
 std::vector<IndexedImage> read_gif(const std::string& path) {

@@ -23,6 +23,27 @@ constexpr int picture_height(bool aspect) { return aspect ? 480 : 200; }
 
 uint32_t frame_crc32(const uint8_t* frame);
 
+// A file in the making: written under a temporary name beside its place and renamed there once
+// complete, so that a failed or unfinished write leaves nothing that looks like a result. A path
+// that names a device or a pipe (/dev/stdout) is written in place.
+class PendingFile {
+public:
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile();  // an unfinished file is removed
+
+    // A descriptor to write the file through, which the caller closes; -1 with errno set.
+    int open(const std::string& path);
+    // Once the file is written and closed: puts it in place. Empty on success, else a message.
+    std::string finish();
+
+private:
+    std::string path_;       // as given, for messages
+    std::string place_;      // where the file ends up
+    std::string temporary_;  // what is written meanwhile; empty when written in place or done
+};
+
 // Each returns an empty string on success, else a message naming the path.
 std::string write_png(const std::string& path, const IndexedImage& image);
 
@@ -31,11 +52,12 @@ public:
     ~GifWriter();
     std::string open(const std::string& path, int width, int height);  // loops for ever
     std::string add(const IndexedImage& image, int delay_centiseconds);
-    std::string close();
+    std::string close();  // completes the file; without it, no file is left
 
 private:
     void* file_ = nullptr;
     std::string path_;
+    PendingFile pending_;
 };
 
 // The frames of a GIF file; empty when it cannot be read.

@@ -1,9 +1,14 @@
 // intro_capture.cpp -- runs the intro on the headless machine and writes what a person would see.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "gfx/frame.h"
@@ -35,9 +40,68 @@ int fail(const std::string& message) {
     return 1;
 }
 
+std::string standard_output_error(int error) {
+    return std::string("cannot write standard output: ") + std::strerror(error);
+}
+
+// Standard output's last flush and close, where a full disk shows at the latest.
+std::string close_standard_output() {
+    return std::fclose(stdout) == 0 ? std::string() : standard_output_error(errno);
+}
+
+// A standard stream that is closed would hand its number to the first file opened, and what is
+// meant for the stream would go into that file; /dev/null holds the number instead. Tells
+// whether standard output was there.
+bool hold_standard_streams() {
+    const bool output_open = ::fcntl(STDOUT_FILENO, F_GETFD) >= 0;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            ::open("/dev/null", O_RDWR);  // takes the lowest free number: this one
+        }
+    }
+    return output_open;
+}
+
+// Reads the 4,096 bytes of a font file: empty on success, else why not. A folder, a named pipe
+// or a device is refused before anything is read (opening does not wait for a pipe's writer).
+std::string read_font(const std::string& path, Font8x16& font) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return "cannot read " + path + ": " + (errno == ENOENT ? "it does not exist" : std::strerror(errno));
+    }
+    constexpr long font_bytes = sizeof font.glyph_rows;
+    std::string why;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        why = "it is a folder, not a font file";
+    } else if (!S_ISREG(status.st_mode)) {
+        why = "it is not a regular file";
+    } else if (status.st_size != font_bytes) {
+        why = "it is " + std::to_string(status.st_size) + " bytes, a font exactly " +
+              std::to_string(font_bytes);
+    } else {
+        long got = 0;
+        while (got < font_bytes && why.empty()) {
+            const ssize_t n = ::read(fd, font.glyph_rows + got, static_cast<size_t>(font_bytes - got));
+            if (n > 0) {
+                got += n;
+            } else if (n == 0) {
+                why = "it ended after " + std::to_string(got) + " bytes";
+            } else if (errno != EINTR) {
+                why = std::strerror(errno);
+            }
+        }
+    }
+    ::close(fd);
+    return why.empty() ? why : "cannot read " + path + " as a font: " + why;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool output_open = hold_standard_streams();
     long frames = loop_frames;
     std::string png_dir;
     std::string gif_path;
@@ -64,8 +128,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--aspect") {
             aspect = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
+            if (!output_open) {
+                return fail(standard_output_error(EBADF));
+            }
+            const std::string error =
+                std::fputs(usage, stdout) < 0 ? standard_output_error(errno) : close_standard_output();
+            return error.empty() ? 0 : fail(error);
         } else {
             return usage_error(("unknown or incomplete argument: " + arg).c_str());
         }
@@ -73,14 +141,15 @@ int main(int argc, char** argv) {
     if (png_dir.empty() && gif_path.empty() && !crc) {
         return usage_error("nothing to write");
     }
+    if (crc && !output_open) {
+        return fail(standard_output_error(EBADF));
+    }
 
     Font8x16 font{};
     headless::Script script;
     if (!font_path.empty()) {
-        std::ifstream in(font_path, std::ios::binary);
-        in.read(reinterpret_cast<char*>(font.glyph_rows), sizeof font.glyph_rows);
-        if (!in || in.peek() != std::ifstream::traits_type::eof()) {
-            return fail("cannot read " + font_path + " as a font of exactly 4096 bytes");
+        if (std::string error = read_font(font_path, font); !error.empty()) {
+            return fail(error);
         }
         script.font = &font;
     }
@@ -107,9 +176,11 @@ int main(int argc, char** argv) {
         if (!first_error.empty()) {
             return;
         }
-        if (crc && frame <= static_cast<uint64_t>(frames)) {
+        if (crc && frame <= static_cast<uint64_t>(frames) &&
             std::printf("%04llu %08x\n", static_cast<unsigned long long>(frame),
-                        frame_crc32(screen.pixels));
+                        frame_crc32(screen.pixels)) < 0) {
+            first_error = standard_output_error(errno);
+            return;
         }
         const bool in_png = !png_dir.empty() && frame <= static_cast<uint64_t>(frames);
         const bool in_gif = !gif_path.empty() && frame <= loop_frames;
@@ -127,6 +198,10 @@ int main(int argc, char** argv) {
         }
     };
     const headless::Outcome outcome = headless::run(script);
+    // Standard output first: after a failure there, the GIF is not put in place either.
+    if (first_error.empty() && crc) {
+        first_error = close_standard_output();
+    }
     if (first_error.empty() && !gif_path.empty()) {
         first_error = gif.close();
     }
