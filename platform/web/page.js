@@ -119,15 +119,25 @@ var introPage = (function () {
     if (running && word >= 0) keys.push(word);
   }
 
-  window.addEventListener('keydown', function (event) {
+  function keyDown(event) {
     if (!running || event.code === 'F11' || event.metaKey) return;  // the browser's own
     press(keyWord(event));
     event.preventDefault();
-  });
-  canvas.addEventListener('pointerdown', function (event) {
+  }
+
+  function pointerDown(event) {
     press(0x1C0D);  // a click or a tap is the Enter key
     event.preventDefault();
-  });
+  }
+
+  window.addEventListener('keydown', keyDown);
+  canvas.addEventListener('pointerdown', pointerDown);
+  // What came before this script ran, which the page kept (index.html), comes first.
+  if (window.introEarlyInput) {
+    window.introEarlyInput().forEach(function (event) {
+      (event.type === 'keydown' ? keyDown : pointerDown)(event);
+    });
+  }
   document.getElementById('fullscreen').addEventListener('click', function () {
     var page = document.documentElement;
     var asked = (page.requestFullscreen || page.webkitRequestFullscreen).call(page);

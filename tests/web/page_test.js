@@ -1,6 +1,7 @@
 // page_test.js -- the page in Debian's Chromium, headless, as a person meets it: the picture is
 // one of the golden frames at 4:3, keys and a click end it with the closing text and status 0,
-// Ctrl+C and Ctrl+Break end it with "^C" and status 255, and the console stays free of errors.
+// Ctrl+C and Ctrl+Break end it with "^C" and status 255, keys pressed before its script has run
+// count like any other, and the console stays free of errors.
 // Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF [SCREENSHOT_DIR]
 'use strict';
 const assert = require('assert');
@@ -219,6 +220,37 @@ for (const ending of endings) {
     assert.strictEqual(screen.mode, 'text');
     assert(screen.rgb.equals(textScreen(closingLines)), 'the 17 lines, grey on black, from the top-left');
     await keepScreenshot(page, 'closing-text');
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+// Keys pressed while the page's script is still on its way (held back here until the key is down)
+// wait for the intro like any other: already waiting when it starts, they end it after its first
+// frame.
+const earlyKeys = [
+  {name: 'Enter', act: (page) => page.keyboard.press('Enter'), status: 0, mode: 'text'},
+  {name: 'Ctrl+C', act: (page) => page.keyboard.press('Control+c'), status: 255, mode: 'graphics'},
+  {name: 'a click on the canvas', act: (page) => page.click('#screen'), status: 0, mode: 'text'},
+];
+for (const early of earlyKeys) {
+  test(`${early.name} before the page's script has run ends it after one frame, status ${early.status}`, async () => {
+    const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+    page.problems = [];
+    page.on('pageerror', (e) => page.problems.push(String(e)));
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/intro.js', async (route) => { await held; await route.continue(); });
+    await page.goto(site.url, {waitUntil: 'commit'});
+    await page.waitForSelector('#screen', {state: 'attached'});
+    assert.strictEqual(await page.evaluate(() => typeof introPage), 'undefined', 'the script has not run yet');
+    await early.act(page);
+    release();
+    assert.strictEqual(await exitStatus(page), early.status);
+    const screen = await screenPixels(page);
+    assert.strictEqual(screen.mode, early.mode);
+    if (early.mode === 'text') assert(screen.rgb.equals(textScreen(closingLines)), 'the closing text');
+    assert.strictEqual(await page.evaluate(() => document.getElementById('screen').dataset.frame), '1');
     assert.deepStrictEqual(page.problems, []);
     await page.close();
   });
