@@ -282,9 +282,14 @@ for (const keys of ['Control+c', 'Control+Pause']) {
   });
 }
 
-test('the page works opened as a plain file', async () => {
+test('the page works opened as a plain file, and animates', async () => {
   const page = await openPage('file://' + path.join(pageDir, 'index.html'));
-  assert.notStrictEqual(matchingFrame((await screenPixels(page)).rgb), -1);
+  const first = matchingFrame((await screenPixels(page)).rgb);
+  assert.notStrictEqual(first, -1);
+  await page.waitForTimeout(200);
+  const later = matchingFrame((await screenPixels(page)).rgb);
+  assert.notStrictEqual(later, -1);
+  assert.notStrictEqual(later, first, 'a fifth of a second later the page shows another frame');
   await page.keyboard.press('Escape');
   assert.strictEqual(await exitStatus(page), 0);
   assert.deepStrictEqual(page.problems, []);

@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""The Debian package, as a distribution and a person meet it: built by CPack from the install
+rules, checked by lintian and desktop-file-validate, its manual pages read by man, installed into
+this machine with apt-get, run, and removed again with nothing left behind.
+One case a run: package_test.py CASE --build DIR --work DIR [...]. The cases install and remove
+share the work folder (the file lists taken before the install); remove puts the machine back
+as it was even after a failed run, and install first removes a package left by an earlier one."""
+
+import argparse
+import gzip
+import io
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tarfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+from intro_checks import Failure, check  # noqa: E402
+
+PACKAGE = "zorvane-intro"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# Every file the package holds; anything else (a test or benchmark program, say) is a fault.
+FILES = sorted(
+    ["usr/games/zorvane-intro", "usr/games/intro-capture",
+     "usr/share/man/man6/zorvane-intro.6.gz", "usr/share/man/man6/intro-capture.6.gz",
+     "usr/share/applications/zorvane-intro.desktop",
+     "usr/share/zorvane-intro/web/index.html", "usr/share/zorvane-intro/web/intro.js",
+     "usr/share/zorvane-intro/dos/ZORVANE.COM",
+     "usr/share/doc/zorvane-intro/README.md", "usr/share/doc/zorvane-intro/copyright",
+     "usr/share/doc/zorvane-intro/changelog.gz"]
+    + ["usr/share/icons/hicolor/%dx%d/apps/zorvane-intro.png" % (s, s) for s in ICON_SIZES])
+MANUALS = ("usr/share/man/man6/zorvane-intro.6.gz", "usr/share/man/man6/intro-capture.6.gz")
+# Where an installation can leave files; the package manager's own records are looked at apart.
+WATCHED = ("/usr", "/etc", "/opt", "/srv", "/var/games")
+APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    check(result.returncode == 0, "%s: status %d\n%s%s" % (" ".join(command), result.returncode,
+                                                          result.stdout, result.stderr))
+    return result.stdout
+
+
+def the_package(build):
+    debs = [name for name in os.listdir(build) if name.startswith(PACKAGE + "_") and name.endswith(".deb")]
+    check(len(debs) == 1, "%d packages in %s: %r (the build case makes one)" % (len(debs), build, debs))
+    return os.path.join(build, debs[0])
+
+
+def unpacked(args):
+    """The package's files, unpacked once into the work folder."""
+    root = os.path.join(args.work, "unpacked")
+    if not os.path.isdir(root):
+        run(["dpkg-deb", "-x", the_package(args.build), root])
+    return root
+
+
+def control(deb):
+    fields = {}
+    for line in run(["dpkg-deb", "-f", deb]).splitlines():
+        if line and not line.startswith(" "):
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    return fields
+
+
+def project_version(source):
+    with open(os.path.join(source, "CMakeLists.txt")) as lists:
+        found = re.search(r"project\(\S+ VERSION (\S+)", lists.read())
+    check(found is not None, "no project VERSION in CMakeLists.txt")
+    return found.group(1)
+
+
+def build(args):
+    """cpack makes exactly the files above, with the fields Debian wants."""
+    for name in os.listdir(args.build):
+        if name.endswith(".deb"):
+            os.remove(os.path.join(args.build, name))
+    run(["cpack", "-G", "DEB"], cwd=args.build)
+    deb = the_package(args.build)
+    shutil.rmtree(os.path.join(args.work, "unpacked"), ignore_errors=True)
+    archive = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True, check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
+        files = sorted(m.name[2:] for m in tar.getmembers() if not m.isdir())
+    check(files == FILES, "the package holds %r;\nexpected %r" % (files, FILES))
+    fields = control(deb)
+    want = {"Package": PACKAGE, "Version": project_version(args.source), "Section": "games",
+            "Priority": "optional"}
+    for name, value in want.items():
+        check(fields.get(name) == value, "%s: %r, expected %r" % (name, fields.get(name), value))
+    depends = [d.split()[0] for d in fields.get("Depends", "").split(", ")]
+    for library in ("libc6", "libsdl2-2.0-0", "libpng16-16"):
+        check(library in depends, "Depends lacks %s: %r" % (library, fields.get("Depends")))
+    print("%s: %d bytes, Installed-Size %s KiB\nDepends: %s"
+          % (os.path.basename(deb), os.path.getsize(deb), fields.get("Installed-Size"), fields["Depends"]))
+
+
+def lintian(args):
+    result = subprocess.run(["lintian", "--info", "--display-info", "--fail-on", "error,warning",
+                             the_package(args.build)], capture_output=True, text=True)
+    print(result.stdout, end="")
+    tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    check(result.returncode == 0 and not tags, "lintian: status %d, %r\n%s"
+          % (result.returncode, tags, result.stderr))
+
+
+def png_size(path):
+    with open(path, "rb") as png:
+        head = png.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", "%s is no PNG" % path)
+    return struct.unpack(">II", head[16:24])
+
+
+def contents(args):
+    """The desktop entry validates, each icon has its folder's size, and the manual pages are
+    compressed as Debian wants them (no name or time inside) and read by man without a warning."""
+    root = unpacked(args)
+    entry = os.path.join(root, "usr/share/applications/zorvane-intro.desktop")
+    result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    check(result.returncode == 0 and not result.stdout + result.stderr,
+          "desktop-file-validate: %s%s" % (result.stdout, result.stderr))
+    with open(entry) as text:
+        keys = dict(line.rstrip("\n").split("=", 1) for line in text if "=" in line)
+    check(keys.get("Terminal") == "true" and keys.get("Exec") == PACKAGE and keys.get("Icon") == PACKAGE,
+          "desktop entry: Terminal=%s Exec=%s Icon=%s" % (keys.get("Terminal"), keys.get("Exec"), keys.get("Icon")))
+    for size in ICON_SIZES:
+        shown = png_size(os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/zorvane-intro.png" % (size, size)))
+        check(shown == (size, size), "the %d-pixel icon is %dx%d" % ((size,) + shown))
+    for page in MANUALS + ("usr/share/doc/zorvane-intro/changelog.gz",):
+        with open(os.path.join(root, page), "rb") as packed:
+            head = packed.read(10)
+        check(head[3] & 0x08 == 0 and head[4:8] == b"\0\0\0\0", "%s holds a name or time stamp" % page)
+    for page in MANUALS:
+        result = subprocess.run(["man", "--warnings", "-l", os.path.join(root, page)], capture_output=True,
+                                text=True, env=dict(os.environ, MANWIDTH="80", LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        check(result.returncode == 0 and result.stderr == "", "man %s: %s" % (page, result.stderr))
+        check(len(result.stdout.splitlines()) > 20, "man %s shows %r" % (page, result.stdout))
+        print("man %s: %d lines, no warnings" % (os.path.basename(page), len(result.stdout.splitlines())))
+    with gzip.open(os.path.join(root, MANUALS[0]), "rt") as page:
+        text = page.read()
+    for word in ("DISPLAY", "WAYLAND_DISPLAY", "TERM", "COLORTERM", "LANG", "SDL_VIDEODRIVER",
+                 "SDL_RENDER_DRIVER", "ZORVANE_PICTURE", "F11", "101", "203", "255"):
+        check(re.search(r"\b%s\b" % word, text) is not None, "the manual page does not name %s" % word)
+
+
+def file_list():
+    found = set()
+    for top in WATCHED:
+        for folder, subfolders, files in os.walk(top):
+            subfolders[:] = [d for d in subfolders if not os.path.ismount(os.path.join(folder, d))]
+            found.update(os.path.join(folder, name) for name in files + subfolders)
+    return found
+
+
+def installed_packages():
+    shown = run(["dpkg-query", "-W", "-f", "${Package}:${Architecture} ${db:Status-Abbrev}\n"])
+    return {line.split()[0] for line in shown.splitlines() if line.split()[1:2] == ["ii"]}
+
+
+def is_installed():
+    result = subprocess.run(["dpkg-query", "-W", "-f", "${db:Status-Abbrev}", PACKAGE],
+                            capture_output=True, text=True)
+    return result.returncode == 0 and result.stdout.startswith("ii")
+
+
+def write_list(path, lines):
+    with open(path, "w") as out:
+        out.write("".join(line + "\n" for line in sorted(lines)))
+
+
+def read_list(path):
+    check(os.path.exists(path), "no %s: the install case did not run" % path)
+    with open(path) as text:
+        return set(text.read().splitlines())
+
+
+def install(args):
+    """apt-get installs the package file, with the libraries it depends on; dpkg then knows
+    every file of it, and each is in place."""
+    if is_installed():
+        print("removing the %s an earlier run left installed" % PACKAGE)
+        run(APT + ["remove", PACKAGE], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    write_list(os.path.join(args.work, "files-before"), file_list())
+    write_list(os.path.join(args.work, "packages-before"), installed_packages())
+    run(APT + ["install", "--no-install-recommends", os.path.abspath(the_package(args.build))],
+        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    check(is_installed(), "%s is not installed after apt-get install" % PACKAGE)
+    owned = set(run(["dpkg", "-L", PACKAGE]).splitlines())
+    for name in FILES:
+        check("/" + name in owned, "dpkg -L does not list /%s" % name)
+        check(os.path.isfile("/" + name), "/%s is not there" % name)
+    pulled = installed_packages() - read_list(os.path.join(args.work, "packages-before")) - {
+        p for p in installed_packages() if p.startswith(PACKAGE + ":")}
+    print("installed; dpkg -L lists %d paths; libraries pulled in: %s"
+          % (len(owned), " ".join(sorted(pulled)) or "none (all there already)"))
+
+
+def remove(args):
+    """apt-get removes it; every file the install added is gone again, and the package manager
+    keeps no record of it. What the libraries it pulled in brought stays, with them."""
+    if is_installed():
+        run(APT + ["remove", PACKAGE], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    check(not is_installed(), "%s is still installed" % PACKAGE)
+    before = read_list(os.path.join(args.work, "files-before"))
+    others = installed_packages() - read_list(os.path.join(args.work, "packages-before"))
+    theirs = set()
+    for package in others:
+        theirs.update(run(["dpkg", "-L", package]).splitlines())
+    left = sorted(file_list() - before - theirs)
+    check(not left, "left behind: %r" % left)
+    records = [name for name in os.listdir("/var/lib/dpkg/info") if name.startswith(PACKAGE + ".")]
+    check(not records, "dpkg still keeps %r" % records)
+    status = subprocess.run(["dpkg-query", "-W", "-f", "${db:Status-Abbrev}", PACKAGE],
+                            capture_output=True, text=True).stdout.strip()
+    check(status in ("", "un"), "dpkg's status for %s: %r" % (PACKAGE, status))
+    print("removed; no file left behind (%d files and folders watched)" % len(before))
+
+
+def terminal(args):
+    """The installed program in a tmux pane with no display: the picture, then after a key the
+    closing text and status 0."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop", "terminal_test.py")
+    result = subprocess.run([sys.executable, script, "key", "--intro", "/usr/games/zorvane-intro",
+                             "--pane-check", args.pane_check, "--work", os.path.join(args.work, "terminal")])
+    check(result.returncode == 0, "the installed program in a terminal: status %d" % result.returncode)
+
+
+def web(args):
+    """The installed page opened from file:// in Chromium: golden frames that move, and a key
+    ends it with status 0."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "page_test.js")
+    result = subprocess.run([args.node, "--test-name-pattern=plain file", script, "/usr/share/zorvane-intro/web",
+                             os.path.join(args.source, "tests", "golden", "frames.gif"), args.font],
+                            capture_output=True, text=True)
+    print("".join(line + "\n" for line in result.stdout.splitlines() if "# SKIP" not in line), end="")
+    passed = re.search(r"^# pass (\d+)$", result.stdout, re.M)
+    check(result.returncode == 0 and passed is not None and int(passed.group(1)) >= 1,
+          "the installed page: status %d\n%s" % (result.returncode, result.stderr))
+
+
+CASES = {"build": build, "lintian": lintian, "contents": contents, "install": install,
+         "remove": remove, "terminal": terminal, "web": web}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--build", required=True, help="the build folder cpack runs in")
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--pane-check")
+    parser.add_argument("--node", default="node")
+    parser.add_argument("--font", help="the console font the build embedded (PSF)")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        print("FAILED:", failure)
+        return 1
+    print("ok:", args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
