@@ -68,13 +68,6 @@ def control(deb):
     return fields
 
 
-def project_version(source):
-    with open(os.path.join(source, "CMakeLists.txt")) as lists:
-        found = re.search(r"project\(\S+ VERSION (\S+)", lists.read())
-    check(found is not None, "no project VERSION in CMakeLists.txt")
-    return found.group(1)
-
-
 def build(args):
     """cpack makes exactly the files above, with the fields Debian wants."""
     for name in os.listdir(args.build):
@@ -88,7 +81,7 @@ def build(args):
         files = sorted(m.name[2:] for m in tar.getmembers() if not m.isdir())
     check(files == FILES, "the package holds %r;\nexpected %r" % (files, FILES))
     fields = control(deb)
-    want = {"Package": PACKAGE, "Version": project_version(args.source), "Section": "games",
+    want = {"Package": PACKAGE, "Version": args.version, "Section": "games",
             "Priority": "optional"}
     for name, value in want.items():
         check(fields.get(name) == value, "%s: %r, expected %r" % (name, fields.get(name), value))
@@ -251,6 +244,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--build", required=True, help="the build folder cpack runs in")
     parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True, help="the version the package must have")
     parser.add_argument("--work", required=True)
     parser.add_argument("--pane-check")
     parser.add_argument("--node", default="node")
