@@ -92,6 +92,17 @@ def build(args):
           % (os.path.basename(deb), os.path.getsize(deb), fields.get("Installed-Size"), fields["Depends"]))
 
 
+def stage(args):
+    """cmake --install with a prefix and DESTDIR puts the same files under that folder alone."""
+    stage_dir = os.path.join(args.work, "stage")
+    shutil.rmtree(stage_dir, ignore_errors=True)
+    run(["cmake", "--install", args.build, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=stage_dir))
+    files = sorted(os.path.relpath(os.path.join(folder, name), stage_dir)
+                   for folder, _, names in os.walk(stage_dir) for name in names)
+    check(files == FILES, "cmake --install put %r;\nexpected %r" % (files, FILES))
+    print("DESTDIR=%s cmake --install --prefix /usr: the %d files of the package" % (stage_dir, len(files)))
+
+
 def lintian(args):
     result = subprocess.run(["lintian", "--info", "--display-info", "--fail-on", "error,warning",
                              the_package(args.build)], capture_output=True, text=True)
@@ -235,7 +246,7 @@ def web(args):
           "the installed page: status %d\n%s" % (result.returncode, result.stderr))
 
 
-CASES = {"build": build, "lintian": lintian, "contents": contents, "install": install,
+CASES = {"build": build, "stage": stage, "lintian": lintian, "contents": contents, "install": install,
          "remove": remove, "terminal": terminal, "web": web}
 
 
