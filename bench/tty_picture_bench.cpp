@@ -6,7 +6,7 @@
 
 #include "gfx/frame.h"
 #include "platform/headless/headless.h"
-#include "platform/desktop/tty_picture.h"
+#include "platform/desktop/tty_blocks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/desktop/tty_picture.h"
+#include "platform/desktop/tty_blocks.h"
 #include "tests/tty_screen.h"
 #include "tools/image_io.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/common/vga_palette.h"
-#include "platform/desktop/tty_picture.h"
+#include "platform/desktop/tty_blocks.h"
 
 TtyScreen::TtyScreen(int cols, int rows)
     : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols * rows)) {}

@@ -14,7 +14,7 @@
 #include "platform/desktop/con_tty.h"
 #include "platform/desktop/display.h"
 #include "platform/desktop/pace.h"
-#include "platform/desktop/tty_picture.h"
+#include "platform/desktop/tty_blocks.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // tty_picture.cpp -- scaling, colours and the changed-cell escape sequences of the terminal picture.
-#include "platform/desktop/tty_picture.h"
+#include "platform/desktop/tty_blocks.h"
 
 #include <algorithm>
 #include <charconv>
