@@ -9,37 +9,107 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/frame.h"
 #include "platform/desktop/con_tty.h"
 #include "platform/desktop/display.h"
 #include "platform/desktop/pace.h"
+#include "platform/desktop/sys_desktop.h"
 #include "platform/desktop/tty_blocks.h"
+#include "platform/desktop/tty_keys.h"
+#include "platform/desktop/tty_kitty.h"
+#include "platform/desktop/tty_query.h"
+#include "platform/desktop/tty_sixel.h"
 
 namespace {
 
 // A terminal that takes longer than this for the last frame's bytes is left with them unsent.
 constexpr double close_wait_seconds = 1.0;
 
+// How long the terminal has to answer what it can show. Terminals answer at once, and end the
+// wait with their device attributes; this is for those that ignore the questions, and for the
+// time a remote link takes.
+constexpr double query_seconds = 0.5;
+
 // The terminal opened a second time, without waiting on writes: the console's own descriptor,
 // shared with the shell, keeps its flags. The console itself when that open fails.
 int out_fd = -1;
 bool own_fd = false;
+// The way the picture is drawn, chosen at open, and its encoder.
+TtyWay way = TtyWay::blocks;
 std::optional<TtyPicture> picture;
-const std::string leave = tty_leave_screen();
+std::optional<TtyKitty> kitty;
+std::optional<TtySixel> sixel;
+TtyCell cell{8, 16};
+std::string leave;        // what gives the screen back, the picture's image first
+std::string typed_early;  // keys typed while the terminal was answering
 std::string pending;  // the bytes of the frame in flight
 size_t sent = 0;
 
-void read_size() {
+// The terminal's size in cells, and in pixels when the kernel knows them (else 0).
+winsize read_winsize() {
     winsize size{};
-    int cols = 80;
-    int rows = 24;
-    if (ioctl(tty_fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        cols = size.ws_col;
-        rows = size.ws_row;
+    if (ioctl(tty_fd(), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        size = winsize{24, 80, 0, 0};
     }
-    picture->resize(cols, rows);
-    picture->invalidate();
+    return size;
+}
+
+// The size after a change: a cell keeps its pixels unless the kernel's pixel size says otherwise.
+void read_size() {
+    const winsize size = read_winsize();
+    if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row) {
+        cell = TtyCell{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+    }
+    switch (way) {
+    case TtyWay::kitty:
+        kitty->place(tty_kitty_box(size.ws_col, size.ws_row, cell.width, cell.height));
+        kitty->invalidate();
+        break;
+    case TtyWay::sixel:
+        sixel->place(tty_sixel_place(size.ws_col, size.ws_row, cell.width, cell.height));
+        sixel->invalidate();
+        break;
+    case TtyWay::blocks:
+        picture->resize(size.ws_col, size.ws_row);
+        picture->invalidate();
+        break;
+    }
+}
+
+void draw(const uint8_t* frame, std::string& out) {
+    switch (way) {
+    case TtyWay::kitty:
+        kitty->draw(frame, out);
+        break;
+    case TtyWay::sixel:
+        sixel->draw(frame, out);
+        break;
+    case TtyWay::blocks:
+        picture->draw(frame, out);
+        break;
+    }
+}
+
+// The way to draw: forced by ZORVANE_PICTURE, else asked of the terminal (on the picture's
+// screen already, where a terminal that shows the questions as text shows them unseen).
+// For the tests: INTRO_FRAME_LOG set, the way and the time the asking took go to standard error.
+void choose_way() {
+    const char* forced = std::getenv("ZORVANE_PICTURE");
+    TtyAbilities abilities;
+    const double asked_at = monotonic_seconds();
+    if (!tty_forced_way(forced, way) || way != TtyWay::blocks) {
+        abilities = tty_ask(tty_fd(), query_seconds, typed_early);
+    }
+    way = tty_choose_way(abilities, forced);
+    const winsize size = read_winsize();
+    cell = tty_cell_pixels(abilities, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
+    if (std::getenv("INTRO_FRAME_LOG") != nullptr) {
+        std::fprintf(stderr, "terminal picture: %s, cell %dx%d, asked in %.1f ms\n",
+                     tty_way_name(way), cell.width, cell.height,
+                     (monotonic_seconds() - asked_at) * 1000);
+    }
 }
 
 // Writes what the terminal takes now; true once the frame in flight is all sent (or the
@@ -73,13 +143,32 @@ bool tty_open(char* why, size_t why_size) {
     if (!own_fd) {
         out_fd = tty_fd();
     }
-    picture.emplace(tty_colour_from(std::getenv("COLORTERM")), tty_is_utf8());
-    read_size();
+    leave = tty_leave_screen();
     tty_set_restore_bytes(leave.c_str());
-    pending = tty_enter_screen();
+    const std::string enter = tty_enter_screen();
+    tty_write(enter.data(), enter.size());
+    tty_raw();  // the answers unechoed, and read as they come
+    choose_way();
+    switch (way) {
+    case TtyWay::kitty:
+        kitty.emplace();
+        leave = tty_kitty_erase() + leave;
+        break;
+    case TtyWay::sixel:
+        sixel.emplace();
+        leave = tty_sixel_erase() + leave;
+        break;
+    case TtyWay::blocks:
+        picture.emplace(tty_colour_from(std::getenv("COLORTERM")), tty_is_utf8());
+        break;
+    }
+    tty_set_restore_bytes(leave.c_str());
+    read_size();
+    tty_clear_screen();  // anything the questions left on the screen
+    pending.clear();
     sent = 0;
     static const FrameBuffer black{};
-    picture->draw(black.pixels, pending);
+    draw(black.pixels, pending);
     send_pending();
     return true;
 }
@@ -90,11 +179,22 @@ void tty_show(const FrameBuffer& frame) {
     if (!send_pending()) {
         return;
     }
-    picture->draw(frame.pixels, pending);
+    draw(frame.pixels, pending);
     send_pending();
 }
 
 void tty_poll() {
+    if (!typed_early.empty()) {
+        TtyKeys keys;
+        std::vector<uint16_t> words;
+        tty_keys_feed(keys, reinterpret_cast<const uint8_t*>(typed_early.data()), typed_early.size(),
+                      words);
+        tty_keys_flush(keys, words);
+        typed_early.clear();
+        for (uint16_t word : words) {
+            key_event(word);
+        }
+    }
     if (tty_take_resize()) {
         read_size();
     }
@@ -118,6 +218,8 @@ void tty_close() {
     out_fd = -1;
     own_fd = false;
     picture.reset();
+    kitty.reset();
+    sixel.reset();
 }
 
 }  // namespace
