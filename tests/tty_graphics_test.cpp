@@ -159,6 +159,7 @@ TEST(TtyWay, CellPixelsFromTheBestSourceThereIs) {
     } cases[] = {
         {kitty, 0, 0, 10, 19},
         {xterm, 484, 329, 6, 13},  // the kernel's size has xterm's border in it
+        {xterm, 0, 0, 6, 13},
         {area, 0, 0, 10, 16},
         {TtyAbilities{}, 720, 450, 9, 18},
         {TtyAbilities{}, 0, 0, 8, 16},
@@ -197,7 +198,9 @@ TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAboveTheLastRowCentred) {
     const struct {
         int cols, rows, cell_width, cell_height;
         TtySixelPlace place;
+        int largest_width = 0, largest_height = 0;
     } cases[] = {
+        {200, 60, 10, 20, {52, 14, 3}, 1000, 1000},  // no larger than the terminal's largest
         {80, 25, 6, 13, {13, 4, 1}},    // 480x312 above the last row
         {160, 48, 6, 13, {0, 0, 3}},    // 960x611: just 3x
         {160, 47, 6, 13, {26, 7, 2}},   // 598 rows of pixels: 2x
@@ -205,7 +208,8 @@ TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAboveTheLastRowCentred) {
         {40, 10, 8, 16, {0, 0, 1}},     // too small even for 1x: 1x, cut off
     };
     for (const auto& c : cases) {
-        const TtySixelPlace p = tty_sixel_place(c.cols, c.rows, c.cell_width, c.cell_height);
+        const TtySixelPlace p = tty_sixel_place(c.cols, c.rows, c.cell_width, c.cell_height,
+                                                c.largest_width, c.largest_height);
         EXPECT_EQ(p.left, c.place.left) << c.cols << "x" << c.rows;
         EXPECT_EQ(p.top, c.place.top) << c.cols << "x" << c.rows;
         EXPECT_EQ(p.scale, c.place.scale) << c.cols << "x" << c.rows;

@@ -209,8 +209,8 @@ const char* tty_way_name(TtyWay way) {
     return "blocks";
 }
 
-// xterm's graphic area is the text area exactly, where its kernel pixel size includes a border;
-// whole-cell division takes a border narrower than a cell away.
+// The kernel's pixel size may include a border (xterm's): whole-cell division takes a border
+// narrower than a cell away. xterm's graphic area is the text area only up to its largest image.
 TtyCell tty_cell_pixels(const TtyAbilities& a, int cols, int rows, int pixel_width,
                         int pixel_height) {
     if (a.cell_width > 0 && a.cell_height > 0) {
@@ -219,9 +219,9 @@ TtyCell tty_cell_pixels(const TtyAbilities& a, int cols, int rows, int pixel_wid
     if (cols <= 0 || rows <= 0) {
         return {8, 16};
     }
-    const int sizes[3][2] = {{a.graphic_width, a.graphic_height},
+    const int sizes[3][2] = {{pixel_width, pixel_height},
                              {a.area_width, a.area_height},
-                             {pixel_width, pixel_height}};
+                             {a.graphic_width, a.graphic_height}};
     for (const auto& size : sizes) {
         if (size[0] >= cols && size[1] >= rows) {
             return {size[0] / cols, size[1] / rows};

@@ -23,13 +23,18 @@ void put_number(int n, std::string& out) {
 
 }  // namespace
 
-TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height) {
+TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height,
+                              int largest_width, int largest_height) {
     if (cols <= 0 || rows <= 0 || cell_width <= 0 || cell_height <= 0) {
         return {};
     }
     const int width = cols * cell_width;
     const int height = (rows > 1 ? rows - 1 : rows) * cell_height;
-    const int scale = std::max(1, std::min(width / frame_width, height / frame_height));
+    int scale = std::min(width / frame_width, height / frame_height);
+    if (largest_width > 0 && largest_height > 0) {
+        scale = std::min({scale, largest_width / frame_width, largest_height / frame_height});
+    }
+    scale = std::max(scale, 1);
     return {std::max(0, (width - scale * frame_width) / 2 / cell_width),
             std::max(0, (height - scale * frame_height) / 2 / cell_height), scale};
 }

@@ -19,8 +19,10 @@ struct TtySixelPlace {
     int scale = 1;
 };
 
-// For a terminal of cols x rows cells of cell_width x cell_height pixels.
-TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height);
+// For a terminal of cols x rows cells of cell_width x cell_height pixels whose largest sixel
+// image is largest_width x largest_height pixels (0 when it did not say).
+TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height,
+                              int largest_width = 0, int largest_height = 0);
 
 // What clears the screen after the picture, and ends an unfinished image first.
 std::string tty_sixel_erase();

@@ -42,6 +42,7 @@ std::optional<TtyPicture> picture;
 std::optional<TtyKitty> kitty;
 std::optional<TtySixel> sixel;
 TtyCell cell{8, 16};
+TtyAbilities abilities;
 std::string leave;        // what gives the screen back, the picture's image first
 std::string typed_early;  // keys typed while the terminal was answering
 std::string pending;  // the bytes of the frame in flight
@@ -68,7 +69,8 @@ void read_size() {
         kitty->invalidate();
         break;
     case TtyWay::sixel:
-        sixel->place(tty_sixel_place(size.ws_col, size.ws_row, cell.width, cell.height));
+        sixel->place(tty_sixel_place(size.ws_col, size.ws_row, cell.width, cell.height,
+                                     abilities.graphic_width, abilities.graphic_height));
         sixel->invalidate();
         break;
     case TtyWay::blocks:
@@ -97,7 +99,7 @@ void draw(const uint8_t* frame, std::string& out) {
 // For the tests: INTRO_FRAME_LOG set, the way and the time the asking took go to standard error.
 void choose_way() {
     const char* forced = std::getenv("ZORVANE_PICTURE");
-    TtyAbilities abilities;
+    abilities = TtyAbilities{};
     const double asked_at = monotonic_seconds();
     if (!tty_forced_way(forced, way) || way != TtyWay::blocks) {
         abilities = tty_ask(tty_fd(), query_seconds, typed_early);
@@ -106,8 +108,9 @@ void choose_way() {
     const winsize size = read_winsize();
     cell = tty_cell_pixels(abilities, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
     if (std::getenv("INTRO_FRAME_LOG") != nullptr) {
-        std::fprintf(stderr, "terminal picture: %s, cell %dx%d, asked in %.1f ms\n",
-                     tty_way_name(way), cell.width, cell.height,
+        std::fprintf(stderr, "terminal picture: %s, cell %dx%d, largest image %dx%d, asked in %.1f ms\n",
+                     tty_way_name(way), cell.width, cell.height, abilities.graphic_width,
+                     abilities.graphic_height,
                      (monotonic_seconds() - asked_at) * 1000);
     }
 }
