@@ -126,14 +126,14 @@ class Terminal:
                   "waited %d s for %s; the intro's log: %r" % (timeout, what, self.log()))
             time.sleep(0.1)
 
-    def check_picture(self, frames, colour):
+    def check_picture(self, frames, colour, name):
         """A screenshot that shows one of the frames exactly, of a few taken: one may catch the
         terminal between two frames."""
         expected = [b"".join(colour(f[i:i + 3]) for i in range(0, FRAME, 3)) for f in frames]
         wanted = {picture: n + 1 for n, picture in enumerate(expected)}
         nearest = None
         for attempt in range(10):
-            path = os.path.join(self.args.work, "screenshot-%d.png" % attempt)
+            path = os.path.join(self.args.work, "%s-%d.png" % (name, attempt))
             result = self.x("import", "-window", self.window, path)
             check(result.returncode == 0, "import: " + result.stderr)
             picture, box = sample(path)
@@ -145,6 +145,10 @@ class Terminal:
             nearest = (differing, box, path)
         raise Failure("no screenshot shows a frame; the last, %s, over %r, differs from the nearest "
                       "of every 15th frame in %d pixels" % (nearest[2], nearest[1], nearest[0][0]))
+
+    def resize(self, width, height):
+        result = self.x("xdotool", "windowsize", "--sync", self.window, str(width), str(height))
+        check(result.returncode == 0, "xdotool windowsize: " + result.stderr)
 
     def press_key(self):
         self.x("xdotool", "windowfocus", "--sync", self.window)
@@ -175,8 +179,12 @@ def kitty_case(args):
         try:
             log = terminal.start()
             check("terminal picture: kitty," in log, "kitty graphics not chosen: %r" % log)
-            box = terminal.check_picture(frames, lambda rgb: rgb)
+            box = terminal.check_picture(frames, lambda rgb: rgb, "kitty-100x30")
             check(abs(box[2] * 3 - box[3] * 4) <= box[2] // 40, "the box %r is not 4:3" % (box,))
+            terminal.resize(1200, 600)  # 133x33 cells: the box 88x33 cells, 792x594 pixels
+            time.sleep(0.5)
+            box = terminal.check_picture(frames, lambda rgb: rgb, "kitty-133x33")
+            check(box[2:] == (792, 594), "after the resize the picture is %dx%d" % box[2:])
             terminal.press_key()
             check(terminal.status() == 0, "status %d after a key" % terminal.status())
             text = subprocess.run(["kitty", "@", "--to", "unix:" + socket, "get-text"],
@@ -203,8 +211,12 @@ def xterm_case(args):
         try:
             log = terminal.start("printf '\\033[i';")  # the screen's text, printed once it ends
             check("terminal picture: sixel," in log, "sixel not chosen: %r" % log)
-            box = terminal.check_picture(frames, xterm_colour)
+            box = terminal.check_picture(frames, xterm_colour, "xterm-170x50")
             check(box[2:] == (960, 600), "the picture is %dx%d, not three times the frame" % box[2:])
+            terminal.resize(664, 524)  # 110x40 cells: twice the frame
+            time.sleep(0.5)
+            box = terminal.check_picture(frames, xterm_colour, "xterm-110x40")
+            check(box[2:] == (640, 400), "after the resize the picture is %dx%d" % box[2:])
             terminal.press_key()
             check(terminal.status() == 0, "status %d after a key" % terminal.status())
             terminal.wait_for(lambda: os.path.exists(printed) and os.path.getsize(printed) > 0,
