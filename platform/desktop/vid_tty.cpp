@@ -176,6 +176,16 @@ bool tty_open(char* why, size_t why_size) {
     return true;
 }
 
+// Writes what the terminal takes of the frame in flight for up to seconds: an image larger than
+// the terminal's input buffer is sent in the same frame's time, not only at the next frame.
+void send_for(double seconds) {
+    const double give_up = monotonic_seconds() + seconds;
+    while (!send_pending() && monotonic_seconds() < give_up) {
+        pollfd ready{out_fd, POLLOUT, 0};
+        poll(&ready, 1, 1);
+    }
+}
+
 // A frame comes only once the terminal has taken the one before: a slow terminal is sent the
 // newest frame when it is ready again, and the frames between are dropped.
 void tty_show(const FrameBuffer& frame) {
@@ -183,7 +193,7 @@ void tty_show(const FrameBuffer& frame) {
         return;
     }
     draw(frame.pixels, pending);
-    send_pending();
+    send_for(way == TtyWay::blocks ? 0 : vga_frame_seconds / 2);
 }
 
 void tty_poll() {
@@ -206,11 +216,7 @@ void tty_poll() {
 // The frame in flight is finished first, so that the bytes leaving the screen are not read as
 // part of a cut sequence.
 void tty_close() {
-    const double give_up = monotonic_seconds() + close_wait_seconds;
-    while (!send_pending() && monotonic_seconds() < give_up) {
-        pollfd ready{out_fd, POLLOUT, 0};
-        poll(&ready, 1, 10);
-    }
+    send_for(close_wait_seconds);
     pending.clear();
     sent = 0;
     tty_write(leave.data(), leave.size());

@@ -1,0 +1,86 @@
+// tty_graphics_bench.cpp -- bytes a terminal is sent a second, and the cost of a frame, for the
+// kitty graphics and sixel pictures over the intro's loop.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "gfx/frame.h"
+#include "platform/desktop/tty_kitty.h"
+#include "platform/desktop/tty_sixel.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+constexpr int loop_frames = 255;
+constexpr double frames_per_second = 70.086;
+// A cell of the VGA's own text mode: 80x25 cells hold the frame once, 200x60 four times.
+constexpr int cell_width = 8;
+constexpr int cell_height = 16;
+
+const std::vector<std::vector<uint8_t>>& loop() {
+    static const std::vector<std::vector<uint8_t>> frames = [] {
+        std::vector<std::vector<uint8_t>> got;
+        headless::Script script;
+        script.frame_limit = loop_frames;
+        script.on_frame = [&](uint64_t, const FrameBuffer& screen) {
+            got.emplace_back(screen.pixels, screen.pixels + frame_bytes);
+        };
+        headless::run(script);
+        return got;
+    }();
+    return frames;
+}
+
+// Every frame drawn after the one before: what the animation sends.
+template <typename Picture>
+void animate(benchmark::State& state, Picture& picture) {
+    const auto& frames = loop();
+    std::string out;
+    picture.draw(frames[0].data(), out);
+    size_t next = 1;
+    double bytes = 0;
+    double drawn = 0;
+    for (auto _ : state) {
+        out.clear();
+        picture.draw(frames[next].data(), out);
+        benchmark::DoNotOptimize(out.data());
+        bytes += static_cast<double>(out.size());
+        drawn += 1;
+        next = (next + 1) % frames.size();
+    }
+    state.counters["bytes_per_frame"] = bytes / drawn;
+    state.counters["bytes_per_s_at_70Hz"] = bytes / drawn * frames_per_second;
+    state.counters["frames_per_s"] = benchmark::Counter(drawn, benchmark::Counter::kIsRate);
+}
+
+// Arguments: columns, rows.
+void BM_KittyAnimate(benchmark::State& state) {
+    TtyKitty kitty;
+    kitty.place(tty_kitty_box(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                              cell_width, cell_height));
+    animate(state, kitty);
+}
+BENCHMARK(BM_KittyAnimate)->ArgNames({"cols", "rows"})->Args({80, 25})->Args({200, 60})->Iterations(loop_frames * 2);
+
+// Arguments: columns, rows; the scale follows from them (1 and 4).
+void BM_SixelAnimate(benchmark::State& state) {
+    TtySixel sixel;
+    const TtySixelPlace place = tty_sixel_place(static_cast<int>(state.range(0)),
+                                                static_cast<int>(state.range(1)), cell_width,
+                                                cell_height);
+    sixel.place(place);
+    animate(state, sixel);
+    state.counters["scale"] = place.scale;
+}
+BENCHMARK(BM_SixelAnimate)->ArgNames({"cols", "rows"})->Args({80, 25})->Args({200, 60})->Iterations(loop_frames * 2);
+
+// The sixel picture three times the frame, as xterm's largest image allows.
+void BM_SixelAnimateScaled(benchmark::State& state) {
+    TtySixel sixel;
+    sixel.place(TtySixelPlace{0, 0, static_cast<int>(state.range(0))});
+    animate(state, sixel);
+}
+BENCHMARK(BM_SixelAnimateScaled)->ArgNames({"scale"})->Arg(1)->Arg(3)->Iterations(loop_frames * 2);
+
+}  // namespace
