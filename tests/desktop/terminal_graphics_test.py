@@ -8,7 +8,7 @@ kitty, xterm: a screenshot of the terminal's window, read back at the centres of
 pixels, equals one of the golden frames; a key gives the closing text and status 0.
 tmux: tmux answers for itself and passes no images: half blocks.
 answers: a pseudo-terminal that answers as scripted, or not at all; keys typed while it is
-asked still count."""
+asked still count. ways_out: Ctrl+C and SIGTERM take the image away before the main screen."""
 
 import argparse
 import os
@@ -303,9 +303,49 @@ def answers_case(args):
                   % (what, chosen, way))
 
 
+# How the picture is ended, and what the terminal is sent last: the image deleted (or the
+# screen cleared) before the main screen comes back, by a signal's handler too.
+WAYS_OUT = [
+    ("kitty", b"\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", b"\x1b_Ga=T,", b"\x1b\\\x1b_Ga=d,d=I,q=2,i="),
+    ("sixel", b"\x1b[?62;4c", b"\x1bP", b"\x1b\\\x1b[0m\x1b[2J"),
+]
+
+
+def ways_out_case(args):
+    os.environ.pop("ZORVANE_PICTURE", None)
+    for way, answer, frame, erase in WAYS_OUT:
+        for how, status in (("Ctrl+C", 255), ("SIGTERM", -15)):
+            with intro_in_pty(args) as (master, _, intro):
+                asked = b""
+                give_up = time.monotonic() + 10
+                while b"\x1b[c" not in asked:
+                    check(time.monotonic() < give_up, "%s: not asked" % way)
+                    asked += read_for(master, 0.05)
+                os.write(master, answer)
+                shown = read_for(master, 1.0)
+                if how == "Ctrl+C":
+                    os.write(master, b"\x03")
+                else:
+                    intro.terminate()
+                give_up = time.monotonic() + 10
+                while intro.poll() is None and time.monotonic() < give_up:
+                    shown += read_for(master, 0.1)
+                shown += read_for(master, 0.2)
+                check(intro.poll() == status, "%s, %s: status %s" % (way, how, intro.poll()))
+                leave = shown.rfind(b"\x1b[?1049l")
+                erased = shown.rfind(erase, 0, max(leave, 0))
+                check(leave >= 0 and erased > shown.rfind(frame, 0, leave),
+                      "%s, %s: the picture not taken away after its last frame and before the main "
+                      "screen: %r" % (way, how, shown[-300:]))
+                check(how != "Ctrl+C" or shown.endswith(b"^C\r\n"), "%s: no ^C last: %r"
+                      % (way, shown[-100:]))
+                print("%s, %s: status %d, the picture taken away before the main screen"
+                      % (way, how, status))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers"])
+    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "ways_out"])
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
@@ -313,7 +353,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     try:
         {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case,
-         "answers": answers_case}[args.case](args)
+         "answers": answers_case, "ways_out": ways_out_case}[args.case](args)
     except Failure as failure:
         print("FAILED:", failure)
         return 1
