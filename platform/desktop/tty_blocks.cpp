@@ -1,4 +1,4 @@
-// tty_picture.cpp -- scaling, colours and the changed-cell escape sequences of the terminal picture.
+// tty_blocks.cpp -- scaling, colours and the changed-cell escape sequences of the terminal picture.
 #include "platform/desktop/tty_blocks.h"
 
 #include <algorithm>

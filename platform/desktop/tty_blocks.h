@@ -1,4 +1,4 @@
-// tty_picture.h -- the 320x200 picture drawn in a text terminal with half-block cells.
+// tty_blocks.h -- the 320x200 picture drawn in a text terminal with half-block cells.
 //
 // Each character cell shows two pixel rows: U+2580 (upper half block) in the upper pixel's colour
 // on the lower pixel's colour, or a space on their colour when they are alike. The picture is
