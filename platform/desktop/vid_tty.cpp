@@ -31,6 +31,9 @@ constexpr double close_wait_seconds = 1.0;
 // wait with their device attributes; this is for those that ignore the questions, and for the
 // time a remote link takes.
 constexpr double query_seconds = 0.5;
+// Answers later than that still come, over a slow link: until the device attributes come, or
+// for this long, what the terminal sends is sorted again, so that they are not taken for keys.
+constexpr double late_answer_seconds = 5.0;
 
 // The terminal opened a second time, without waiting on writes: the console's own descriptor,
 // shared with the shell, keeps its flags. The console itself when that open fails.
@@ -45,6 +48,8 @@ TtyCell cell{8, 16};
 TtyAbilities abilities;
 std::string leave;        // what gives the screen back, the picture's image first
 std::string typed_early;  // keys typed while the terminal was answering
+std::optional<TtyAnswers> late;  // the answers awaited after the wait
+double late_until = 0;
 std::string pending;  // the bytes of the frame in flight
 size_t sent = 0;
 
@@ -105,6 +110,10 @@ void choose_way() {
         abilities = tty_ask(tty_fd(), query_seconds, typed_early);
     }
     way = tty_choose_way(abilities, forced);
+    if (!abilities.answered) {
+        late.emplace();
+        late_until = asked_at + late_answer_seconds;
+    }
     const winsize size = read_winsize();
     cell = tty_cell_pixels(abilities, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
     if (std::getenv("INTRO_FRAME_LOG") != nullptr) {
@@ -196,7 +205,33 @@ void tty_show(const FrameBuffer& frame) {
     send_for(way == TtyWay::blocks ? 0 : vga_frame_seconds / 2);
 }
 
+// Reads what the terminal sent, while late answers may come, before the keyboard reads it: the
+// answers are dropped, the keys kept. A sequence cut off is a key once a poll brings nothing more.
+void take_late_answers() {
+    if (!late) {
+        return;
+    }
+    uint8_t bytes[512];
+    bool any = false;
+    for (;;) {
+        const ssize_t got = read(tty_fd(), bytes, sizeof bytes);
+        if (got <= 0) {
+            break;
+        }
+        any = true;
+        late->feed(bytes, static_cast<size_t>(got), typed_early);
+    }
+    const bool done = late->abilities().answered || monotonic_seconds() > late_until;
+    if (!any || done) {
+        late->finish(typed_early);
+    }
+    if (done) {
+        late.reset();
+    }
+}
+
 void tty_poll() {
+    take_late_answers();
     if (!typed_early.empty()) {
         TtyKeys keys;
         std::vector<uint16_t> words;
@@ -229,6 +264,7 @@ void tty_close() {
     picture.reset();
     kitty.reset();
     sixel.reset();
+    late.reset();
 }
 
 }  // namespace

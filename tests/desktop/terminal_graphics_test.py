@@ -8,7 +8,7 @@ kitty, xterm: a screenshot of the terminal's window, read back at the centres of
 pixels, equals one of the golden frames; a key gives the closing text and status 0.
 tmux: tmux answers for itself and passes no images: half blocks.
 answers: a pseudo-terminal that answers as scripted, or not at all; keys typed while it is
-asked still count. ways_out: Ctrl+C and SIGTERM take the image away before the main screen."""
+asked still count; answers that come too late are not keys. ways_out: Ctrl+C and SIGTERM take the image away before the main screen."""
 
 import argparse
 import os
@@ -311,6 +311,31 @@ WAYS_OUT = [
 ]
 
 
+def late_case(args):
+    """Answers that come after the wait, as over a slow link, are not read as keys: the intro
+    goes on with half blocks until a key is typed."""
+    os.environ.pop("ZORVANE_PICTURE", None)
+    with intro_in_pty(args) as (master, _, intro):
+        asked = b""
+        give_up = time.monotonic() + 10
+        while b"\x1b[c" not in asked:
+            check(time.monotonic() < give_up, "not asked")
+            asked += read_for(master, 0.05)
+        shown = read_for(master, 0.8)
+        os.write(master, b"\x1b_Gi=31;OK\x1b\\\x1b[6;19;10t\x1b[4;475;800t\x1b[?2;0;800;475S")
+        shown += read_for(master, 0.3)
+        os.write(master, b"\x1b[?62;4c")
+        shown += read_for(master, 1.0)
+        check(intro.poll() is None, "the late answers ended the intro (status %s)" % intro.poll())
+        check(b"48;2;0;0;0m" in shown, "no half blocks")
+        os.write(master, b"\x1b")  # Escape, on its own
+        give_up = time.monotonic() + 10
+        while intro.poll() is None and time.monotonic() < give_up:
+            shown += read_for(master, 0.1)
+        check(intro.poll() == 0, "status %s after Escape" % intro.poll())
+        print("answers after the wait taken for answers; Escape then ended the intro")
+
+
 def ways_out_case(args):
     os.environ.pop("ZORVANE_PICTURE", None)
     for way, answer, frame, erase in WAYS_OUT:
@@ -345,7 +370,7 @@ def ways_out_case(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "ways_out"])
+    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "late", "ways_out"])
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
@@ -353,7 +378,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     try:
         {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case,
-         "answers": answers_case, "ways_out": ways_out_case}[args.case](args)
+         "answers": answers_case, "late": late_case, "ways_out": ways_out_case}[args.case](args)
     except Failure as failure:
         print("FAILED:", failure)
         return 1
