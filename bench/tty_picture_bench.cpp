@@ -78,7 +78,11 @@ void BM_KittyAnimate(benchmark::State& state) {
                               cell_width, cell_height));
     animate(state, kitty);
 }
-BENCHMARK(BM_KittyAnimate)->ArgNames({"cols", "rows"})->Args({80, 25})->Args({200, 60})->Iterations(loop_frames * 2);
+BENCHMARK(BM_KittyAnimate)
+    ->ArgNames({"cols", "rows"})
+    ->Args({80, 25})
+    ->Args({200, 60})
+    ->Iterations(loop_frames * 2);
 
 // Arguments: columns, rows; the scale follows from them (1 and 4).
 void BM_SixelAnimate(benchmark::State& state) {
@@ -90,7 +94,11 @@ void BM_SixelAnimate(benchmark::State& state) {
     animate(state, sixel);
     state.counters["scale"] = place.scale;
 }
-BENCHMARK(BM_SixelAnimate)->ArgNames({"cols", "rows"})->Args({80, 25})->Args({200, 60})->Iterations(loop_frames * 2);
+BENCHMARK(BM_SixelAnimate)
+    ->ArgNames({"cols", "rows"})
+    ->Args({80, 25})
+    ->Args({200, 60})
+    ->Iterations(loop_frames * 2);
 
 // The sixel picture three times the frame, as xterm's largest image allows.
 void BM_SixelAnimateScaled(benchmark::State& state) {

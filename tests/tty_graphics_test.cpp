@@ -138,7 +138,8 @@ TEST(TtyWay, TheBestWayTheTerminalShowsUnlessOneIsForced) {
         {both, "", TtyWay::kitty},       {sixel, "Kitty", TtyWay::sixel},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tty_choose_way(c.abilities, c.forced), c.way) << (c.forced ? c.forced : "(unset)");
+        EXPECT_EQ(tty_choose_way(c.abilities, c.forced), c.way)
+            << (c.forced ? c.forced : "(unset)");
     }
 }
 
@@ -216,7 +217,7 @@ TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAboveTheLastRowCentred) {
     }
 }
 
-// ---- kitty graphics, decoded --------------------------------------------------------------------
+// ---- kitty graphics, decoded ------------------------------------------------------------------
 
 std::string base64_decode(const std::string& text) {
     std::string out;
@@ -344,7 +345,7 @@ TEST(TtyKitty, AFrameIsSentAgainOnlyWhenItOrTheBoxChanges) {
     EXPECT_EQ(tty_kitty_erase().substr(0, 2), "\x1B\\") << "an unfinished command is ended first";
 }
 
-// ---- sixel, decoded by libsixel ------------------------------------------------------------------
+// ---- sixel, decoded by libsixel -----------------------------------------------------------------
 
 // The frame's colours as a sixel image keeps them: whole percent.
 uint32_t in_percent(uint32_t rgb) {
@@ -408,7 +409,8 @@ TEST(TtySixel, EveryFrameOfTheLoopDecodesToTheFrame) {
         SCOPED_TRACE(n + 1);
         std::string out;
         sixel.draw(loop()[n].data(), out);
-        EXPECT_EQ(out.substr(0, out.find("\x1BP")), n == 0 ? "\x1B[0m\x1B[2J\x1B[5;14H" : "\x1B[5;14H");
+        const std::string before = n == 0 ? "\x1B[0m\x1B[2J\x1B[5;14H" : "\x1B[5;14H";
+        EXPECT_EQ(out.substr(0, out.find("\x1BP")), before);
         expect_sixel_shows(out, loop()[n], 1);
     }
 }

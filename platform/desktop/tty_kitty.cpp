@@ -39,7 +39,8 @@ void to_base64(const uint8_t* bytes, size_t count, std::string& out) {
         out += digit[v & 63];
     }
     if (i < count) {
-        const uint32_t v = uint32_t{bytes[i]} << 16 | (i + 1 < count ? uint32_t{bytes[i + 1]} << 8 : 0);
+        const uint32_t second = i + 1 < count ? uint32_t{bytes[i + 1]} << 8 : 0;
+        const uint32_t v = uint32_t{bytes[i]} << 16 | second;
         out += digit[v >> 18];
         out += digit[(v >> 12) & 63];
         out += i + 1 < count ? digit[(v >> 6) & 63] : '=';
@@ -60,7 +61,8 @@ TtyBox tty_kitty_box(int cols, int rows, int cell_width, int cell_height) {
             return {(cols - width) / 2, (rows - height) / 2, width, height};
         }
     }
-    const int width = std::max(1, std::min(cols, (8 * cell_height + 3 * cell_width) / (6 * cell_width)));
+    const int width =
+        std::max(1, std::min(cols, (8 * cell_height + 3 * cell_width) / (6 * cell_width)));
     return {(cols - width) / 2, (rows - 1) / 2, width, 1};
 }
 
@@ -102,7 +104,11 @@ void TtyKitty::draw(const uint8_t* frame, std::string& out) {
     }
     uLongf packed_size = compressBound(static_cast<uLong>(rgb_.size()));
     packed_.resize(packed_size);
-    compress2(packed_.data(), &packed_size, rgb_.data(), static_cast<uLong>(rgb_.size()), compression);
+    if (compress2(packed_.data(), &packed_size, rgb_.data(), static_cast<uLong>(rgb_.size()),
+                  compression) != Z_OK) {
+        sent_ = false;  // tried again with the next frame
+        return;
+    }
     to_base64(packed_.data(), packed_size, base64_);
 
     // The cursor to the box's top-left cell, where the image is placed, and left there (C=1).

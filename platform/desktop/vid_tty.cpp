@@ -106,21 +106,22 @@ void choose_way() {
     const char* forced = std::getenv("ZORVANE_PICTURE");
     abilities = TtyAbilities{};
     const double asked_at = monotonic_seconds();
-    if (!tty_forced_way(forced, way) || way != TtyWay::blocks) {
+    const bool ask = !tty_forced_way(forced, way) || way != TtyWay::blocks;
+    if (ask) {
         abilities = tty_ask(tty_fd(), query_seconds, typed_early);
     }
     way = tty_choose_way(abilities, forced);
-    if (!abilities.answered) {
+    if (ask && !abilities.answered) {
         late.emplace();
         late_until = asked_at + late_answer_seconds;
     }
     const winsize size = read_winsize();
     cell = tty_cell_pixels(abilities, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
     if (std::getenv("INTRO_FRAME_LOG") != nullptr) {
-        std::fprintf(stderr, "terminal picture: %s, cell %dx%d, largest image %dx%d, asked in %.1f ms\n",
+        std::fprintf(stderr,
+                     "terminal picture: %s, cell %dx%d, largest image %dx%d, asked in %.1f ms\n",
                      tty_way_name(way), cell.width, cell.height, abilities.graphic_width,
-                     abilities.graphic_height,
-                     (monotonic_seconds() - asked_at) * 1000);
+                     abilities.graphic_height, (monotonic_seconds() - asked_at) * 1000);
     }
 }
 
@@ -235,8 +236,8 @@ void tty_poll() {
     if (!typed_early.empty()) {
         TtyKeys keys;
         std::vector<uint16_t> words;
-        tty_keys_feed(keys, reinterpret_cast<const uint8_t*>(typed_early.data()), typed_early.size(),
-                      words);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(typed_early.data());
+        tty_keys_feed(keys, bytes, typed_early.size(), words);
         tty_keys_flush(keys, words);
         typed_early.clear();
         for (uint16_t word : words) {

@@ -5,10 +5,12 @@ chooses where the terminal answers otherwise. One case a run:
 terminal_graphics_test.py CASE --intro ... --work ...
 
 kitty, xterm: a screenshot of the terminal's window, read back at the centres of the frame's
-pixels, equals one of the golden frames; a key gives the closing text and status 0.
+pixels, equals one of the golden frames, before and after a resize; a key gives the closing
+text and status 0.
 tmux: tmux answers for itself and passes no images: half blocks.
 answers: a pseudo-terminal that answers as scripted, or not at all; keys typed while it is
-asked still count; answers that come too late are not keys. ways_out: Ctrl+C and SIGTERM take the image away before the main screen."""
+asked still count. late: answers that come after the wait are not keys.
+ways_out: Ctrl+C and SIGTERM take the image away before the main screen."""
 
 import argparse
 import os
