@@ -26,7 +26,7 @@ termios startup_termios;
 volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t interrupted = 0;
 volatile sig_atomic_t resized = 0;
-char restore_bytes[64];
+char restore_bytes[128];
 volatile sig_atomic_t restore_length = 0;
 TtyKeys typed;
 

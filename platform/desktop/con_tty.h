@@ -36,7 +36,7 @@ void tty_restore();
 
 // Bytes that give the screen back (a display drawing in the terminal leaves its screen with
 // them), written on every way out before the mode is restored, from signal handlers too. At most
-// 63 bytes; nullptr for none.
+// 127 bytes; nullptr for none.
 void tty_set_restore_bytes(const char* bytes);
 
 // The key words of the bytes typed since the last call, appended to words; only in raw mode.
