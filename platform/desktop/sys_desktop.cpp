@@ -2,6 +2,8 @@
 // the terminal it was started from.
 #include "platform/desktop/sys_desktop.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +99,16 @@ void break_event() {
 
 void close_event() {
     keys.push(close_word);
+}
+
+// Nothing of the display is touched: whatever it would do now goes through the connection that
+// has gone. Standard output holds nothing yet while the picture shows.
+void display_lost(const char* what) {
+    display = nullptr;
+    tty_restore();
+    std::fprintf(stderr, "zorvane-intro: %s\n", what);
+    std::fflush(stderr);
+    _exit(1);
 }
 
 TextMode startup_mode;

@@ -83,6 +83,7 @@ bool vid_open(char* why, size_t why_size) {
         SDL_Quit();
         return false;
     }
+    vid_x11_watch();
     SDL_Rect usable{0, 0, 1280, 1024};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = window_scale(usable.w, usable.h);

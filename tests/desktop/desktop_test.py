@@ -339,6 +339,14 @@ def run_case(args):
         else:
             intro = Intro(args, env)
         window = find_window(display, intro)
+        if args.case in DISPLAY_LOSSES:
+            lose, line = DISPLAY_LOSSES[args.case]
+            lose(server, window)
+            check_end(intro, intro.finish(), 1, b"")
+            lines = intro.stderr().splitlines()
+            check(lines == [line], "stderr: %r, expected %r" % (lines, [line]))
+            print(lines[0])
+            return
         if args.case in ("key", "key_opengl"):
             check_picture(args, display, window, frames)
         if args.case == "resize":
@@ -378,6 +386,20 @@ ENDINGS = {
                 -signal.SIGTERM, b""),
     "sighup": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGHUP),
                -signal.SIGHUP, b""),
+}
+
+
+# The display lost under the running intro, and the one line it says then: the terminal's mode is
+# given back and its screen left as it was.
+DISPLAY_LOSSES = {
+    "x_server_killed": (lambda server, window: server.process.kill(),
+                        "zorvane-intro: lost the connection to the display"),
+    # xdotool windowkill: XKillClient, the server closes the intro's connection
+    "window_killed": (lambda server, window: x(server.display, "xdotool", "windowkill", window),
+                      "zorvane-intro: lost the connection to the display"),
+    # xdotool windowclose: XDestroyWindow from another client
+    "window_destroyed": (lambda server, window: x(server.display, "xdotool", "windowclose", window),
+                         "zorvane-intro: the display closed the window"),
 }
 
 
