@@ -66,6 +66,13 @@ void poll_input() {
     if (display != nullptr) {
         display->poll();
     }
+    if (tty_keep()) {
+        // Continued after a stop: on from the frame it was at, not racing through those missed.
+        pace = FramePace{};
+        if (display != nullptr && display->resume != nullptr) {
+            display->resume();
+        }
+    }
     typed.clear();
     tty_read_keys(typed);
     for (uint16_t word : typed) {

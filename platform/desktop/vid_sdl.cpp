@@ -130,4 +130,4 @@ void vid_toggle_fullscreen() {
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-const Display sdl_display = {"window", vid_open, vid_show, in_sdl_poll, vid_close};
+const Display sdl_display = {"window", vid_open, vid_show, in_sdl_poll, vid_close, nullptr};

@@ -62,9 +62,18 @@ bool send_pending() {
     return true;
 }
 
+// Started in the background, it stops until the shell brings it to the foreground.
 bool tty_open(char* why, size_t why_size) {
-    if (!tty_is_keyboard()) {
-        std::snprintf(why, why_size, "no terminal to draw the picture in and read the keys from");
+    if (!tty_wait_for_foreground()) {
+        std::snprintf(why, why_size, "%s",
+                      tty_is_controlling() ? "the picture in the terminal must run in the foreground"
+                                           : "no terminal to draw the picture in and read the keys from");
+        return false;
+    }
+    tty_raw();
+    if (!tty_has_keyboard()) {
+        std::snprintf(why, why_size, "the terminal is in use by another zorvane-intro");
+        tty_restore();
         return false;
     }
     const char* name = ttyname(tty_fd());
@@ -94,10 +103,22 @@ void tty_show(const FrameBuffer& frame) {
     send_pending();
 }
 
+// In the background the picture waits, as a terminal program does, until it is brought back.
 void tty_poll() {
+    if (!tty_is_keyboard()) {
+        tty_wait_for_foreground();
+    }
     if (tty_take_resize()) {
         read_size();
     }
+}
+
+// The frame in flight was cut short: what the terminal shows is drawn anew, at its size now.
+void tty_resume() {
+    pending = tty_enter_screen();
+    sent = 0;
+    tty_set_restore_bytes(leave.c_str());
+    read_size();
 }
 
 // The frame in flight is finished first, so that the bytes leaving the screen are not read as
@@ -122,4 +143,4 @@ void tty_close() {
 
 }  // namespace
 
-const Display tty_display = {"terminal", tty_open, tty_show, tty_poll, tty_close};
+const Display tty_display = {"terminal", tty_open, tty_show, tty_poll, tty_close, tty_resume};

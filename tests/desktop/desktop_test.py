@@ -110,15 +110,17 @@ sys.exit(os.waitstatus_to_exitcode(status))
 
 class Intro:
     """The intro in a new pseudo-terminal that is its controlling terminal; stderr on a pipe.
-    background: started as a background job there, as "zorvane-intro &" in a shell."""
+    background: started as a background job there, as "zorvane-intro &" in a shell; command:
+    run in its place."""
 
-    def __init__(self, args, env, background=False):
+    def __init__(self, args, env, background=False, command=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
         self.mode_before = termios.tcgetattr(self.slave)
         self.output = b""
         self.stderr_lines = []  # (monotonic time, line)
-        command = [sys.executable, "-c", JOB_SHELL, args.intro] if background else [args.intro]
+        if command is None:
+            command = [sys.executable, "-c", JOB_SHELL, args.intro] if background else [args.intro]
         self.process = subprocess.Popen(
             command, stdin=self.slave, stdout=self.slave, stderr=subprocess.PIPE,
             start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
@@ -330,6 +332,9 @@ def run_case(args):
                 intro = Intro(args, env)
                 full_screen(args, display, intro, find_window(display, intro))
             return
+        if args.case == "two_copies":
+            two_copies(args, display, env)
+            return
         if args.case == "no_terminal":
             intro = IntroWithoutTerminal(args, env)
         elif args.case == "console_fails":
@@ -401,6 +406,34 @@ DISPLAY_LOSSES = {
     "window_destroyed": (lambda server, window: x(server.display, "xdotool", "windowclose", window),
                          "zorvane-intro: the display closed the window"),
 }
+
+
+def two_copies(args, display, env):
+    """Two copies on one terminal, the second started while the first has it raw: whichever
+    way they end, the terminal's mode is the one the first found."""
+    intro = Intro(args, env, command=["sh", "-c", 'intro="$1"; "$intro" | (sleep 2; exec "$intro")',
+                                      "sh", args.intro])
+    windows = []
+    give_up = time.monotonic() + 60
+    while len(windows) < 2:
+        check(intro.process.poll() is None and time.monotonic() < give_up,
+              "two windows did not show:\n" + intro.stderr())
+        for window in x(display, "xdotool", "search", "--onlyvisible", "--name", WINDOW_NAME,
+                        check_status=False).split():
+            if window not in windows:
+                windows.append(window)
+        time.sleep(0.1)
+    time.sleep(1.0)
+    # The first copy ends first; a key of its own for each, since the key that closes a window
+    # can stay down in the server.
+    for window, name in zip(windows, ("Return", "space")):
+        key(display, window, name)
+        time.sleep(1.0)
+    status = intro.finish()
+    check(status == 0, "status %s; stderr:\n%s" % (status, intro.stderr()))
+    check(intro.mode_after == intro.mode_before, "terminal mode not given back: %r, was %r"
+          % (intro.mode_after, intro.mode_before))
+    print("both copies ended, the terminal's mode as it was")
 
 
 def screenshot(display, target, path):
