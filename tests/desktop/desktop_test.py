@@ -108,6 +108,35 @@ sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
+# A shell with job control, reduced to one foreground job: as a shell does, it takes the terminal
+# back while the job is stopped, and on SIGUSR1 (fg) gives it to the job again and continues it.
+FG_SHELL = """
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])
+job = os.fork()
+if job == 0:
+    os.setpgid(0, 0)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGUSR1])
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+try:
+    os.setpgid(job, job)
+except OSError:  # the job has set it itself and gone on to exec
+    pass
+os.tcsetpgrp(0, job)
+while True:
+    _, status = os.waitpid(job, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        break
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.sigwait([signal.SIGUSR1])
+    os.tcsetpgrp(0, job)
+    os.killpg(job, signal.SIGCONT)
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+
+
 class Intro:
     """The intro in a new pseudo-terminal that is its controlling terminal; stderr on a pipe.
     background: started as a background job there, as "zorvane-intro &" in a shell; command:
@@ -332,6 +361,10 @@ def run_case(args):
                 intro = Intro(args, env)
                 full_screen(args, display, intro, find_window(display, intro))
             return
+        if args.case == "stopped":
+            intro = Intro(args, env, command=[sys.executable, "-c", FG_SHELL, args.intro])
+            stopped(display, intro, find_window(display, intro))
+            return
         if args.case == "two_copies":
             two_copies(args, display, env)
             return
@@ -377,6 +410,8 @@ ENDINGS = {
     "sigint": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGINT), 255, BREAK_SCREEN),
     "ctrl_c": (lambda args, display, window, intro: key(display, window, "ctrl+c"), 255, BREAK_SCREEN),
     "ctrl_break": (lambda args, display, window, intro: key(display, window, "ctrl+Pause"), 255, BREAK_SCREEN),
+    # In the window Ctrl+Z is a key (1Ah), not the terminal's suspend.
+    "ctrl_z": (lambda args, display, window, intro: key(display, window, "ctrl+z"), 0, CLOSING_SCREEN),
     # Started in the background, it leaves the terminal to the shell: the window is the keyboard.
     "background": (lambda args, display, window, intro: key(display, window, "Return"), 0, CLOSING_SCREEN),
     "close": (lambda args, display, window, intro: subprocess.run(
@@ -406,6 +441,27 @@ DISPLAY_LOSSES = {
     "window_destroyed": (lambda server, window: x(server.display, "xdotool", "windowclose", window),
                          "zorvane-intro: the display closed the window"),
 }
+
+
+def stopped(display, intro, window):
+    """A foreground job stopped by SIGTSTP gives the terminal back as it was found; continued
+    in the foreground, the window animates on, keys typed in the terminal are keys again."""
+    job = int(subprocess.run(["pgrep", "-P", str(intro.process.pid)], capture_output=True,
+                             text=True).stdout.split()[0])
+    os.kill(job, signal.SIGTSTP)
+    give_up = time.monotonic() + 20
+    while open("/proc/%d/stat" % job).read().rsplit(")", 1)[1].split()[0] != "T":
+        check(time.monotonic() < give_up, "the intro did not stop on SIGTSTP")
+        time.sleep(0.05)
+    mode = termios.tcgetattr(intro.slave)
+    check(mode == intro.mode_before, "stopped: terminal mode %r, was %r" % (mode, intro.mode_before))
+    intro.process.send_signal(signal.SIGUSR1)  # fg
+    time.sleep(0.5)
+    first = window_picture(display, window)[2]
+    time.sleep(0.5)
+    check(window_picture(display, window)[2] != first, "the window does not animate after SIGCONT")
+    intro.type(b"\x1b[A")  # the up arrow, typed in the terminal
+    check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
 
 
 def two_copies(args, display, env):
