@@ -25,9 +25,10 @@ namespace {
 
 int console = STDOUT_FILENO;
 // The terminal opened again for reading, without waiting: a read never blocks the program,
-// whatever mode the terminal is in. Its lock says which program has the terminal raw, so that a
-// second copy started on it meanwhile does not take the first one's raw mode for the terminal's
-// own. -1 when it cannot be opened: the console is then polled before each read.
+// whatever mode the terminal is in. -1 when it cannot be opened: the console is then polled
+// before each read. Opened by the terminal's own name, it is locked while the program has the
+// terminal raw, so that a second copy started meanwhile does not take the first one's raw mode
+// for the terminal's own and give it back last.
 int keys_fd = -1;
 bool lockable = false;  // keys_fd is the terminal's own device file
 bool controlling = false;  // console is the controlling terminal, which is also the keyboard
@@ -46,6 +47,12 @@ volatile sig_atomic_t restore_length = 0;
 volatile sig_atomic_t screen_shown = 0;  // the restore bytes are still to be written
 TtyKeys typed;
 
+void unlock() {
+    if (lockable) {
+        flock(keys_fd, LOCK_UN);
+    }
+}
+
 // Safe in a signal handler.
 void give_back() {
     const sig_atomic_t length = restore_length;
@@ -58,9 +65,7 @@ void give_back() {
     if (raw_active) {
         tcsetattr(console, TCSANOW, &found_termios);
         raw_active = 0;
-        if (lockable) {
-            flock(keys_fd, LOCK_UN);
-        }
+        unlock();
     }
 }
 
@@ -91,9 +96,7 @@ void at_exit() {
 void lose() {
     if (raw_active) {
         raw_active = 0;
-        if (lockable) {
-            flock(keys_fd, LOCK_UN);
-        }
+        unlock();
     }
     give_back();
 }
@@ -108,9 +111,7 @@ void take() {
         return;
     }
     if (tcgetattr(console, &found_termios) != 0) {
-        if (lockable) {
-            flock(keys_fd, LOCK_UN);
-        }
+        unlock();
         return;
     }
     raw_termios = found_termios;
@@ -123,14 +124,20 @@ void take() {
     if (found_termios.c_cc[VINTR] == _POSIX_VDISABLE) {
         raw_termios.c_cc[VINTR] = 0x03;
     }
-    // Marked first: a signal between the two finds the mode to give back.
+    // The signals that give the terminal back wait until it is marked and set.
+    sigset_t held;
+    sigset_t before;
+    sigemptyset(&held);
+    for (int signal_number : {SIGTSTP, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&held, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &held, &before);
     raw_active = 1;
     if (tcsetattr(console, TCSANOW, &raw_termios) != 0) {
         raw_active = 0;
-        if (lockable) {
-            flock(keys_fd, LOCK_UN);
-        }
+        unlock();
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void on_interrupt(int) {
@@ -309,6 +316,10 @@ void tty_set_restore_bytes(const char* bytes) {
     std::atomic_signal_fence(std::memory_order_release);
     restore_length = static_cast<sig_atomic_t>(length);
     screen_shown = 1;
+}
+
+bool tty_screen_shown() {
+    return screen_shown != 0;
 }
 
 void tty_read_keys(std::vector<uint16_t>& words) {

@@ -57,6 +57,10 @@ void tty_restore();
 // handlers too; set again when the screen is taken back. At most 63 bytes; nullptr for none.
 void tty_set_restore_bytes(const char* bytes);
 
+// True while the screen set with tty_set_restore_bytes is shown: from then until the bytes are
+// written (on the way out, or to a stop).
+bool tty_screen_shown();
+
 // The key words of the bytes typed since the last call, appended to words; only in raw mode, in
 // the foreground. Never waits.
 void tty_read_keys(std::vector<uint16_t>& words);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -43,10 +44,24 @@ void read_size() {
 }
 
 // Writes what the terminal takes now; true once the frame in flight is all sent (or the
-// terminal has failed, when nothing more can be shown).
+// terminal has failed, when nothing more can be shown, or a stop has given the screen back,
+// when the rest of the frame would land on the shell's screen).
 bool send_pending() {
+    sigset_t stop;
+    sigset_t before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
     while (sent < pending.size()) {
-        const ssize_t wrote = write(out_fd, pending.data() + sent, pending.size() - sent);
+        // A stop comes between two writes, never in one, and the next sees it.
+        sigprocmask(SIG_BLOCK, &stop, &before);
+        const bool shown = tty_screen_shown();
+        const ssize_t wrote = shown ? write(out_fd, pending.data() + sent, pending.size() - sent) : 0;
+        const int write_errno = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = write_errno;
+        if (!shown) {
+            break;
+        }
         if (wrote > 0) {
             sent += static_cast<size_t>(wrote);
         } else if (wrote < 0 && errno == EINTR) {
@@ -131,7 +146,9 @@ void tty_close() {
     }
     pending.clear();
     sent = 0;
-    tty_write(leave.data(), leave.size());
+    if (tty_screen_shown()) {
+        tty_write(leave.data(), leave.size());
+    }
     tty_set_restore_bytes(nullptr);
     if (own_fd) {
         close(out_fd);

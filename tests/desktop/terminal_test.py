@@ -170,6 +170,12 @@ class ShellPane(Pane):
     def wait_stopped(self, what):
         self.wait_for(lambda: self.intro_state() == "T", "the intro to stop (%s)" % what)
 
+    def check_no_picture(self, when):
+        """Nothing of the picture on the shell's screen (a frame cut short by a stop, finished
+        there)."""
+        shown = self.tmux("capture-pane", "-p")
+        check("\u2580" not in shown, "%s: the shell's screen shows picture cells:\n%s" % (when, shown))
+
     def check_mode(self, when):
         now = self.run("stty -g")
         check(now == self.before, "%s: terminal mode %r, was %r" % (when, now, self.before))
@@ -189,12 +195,23 @@ class ShellPane(Pane):
         shown = self.lines()
         check(CLOSING_LINES[0] in shown and shown[shown.index(CLOSING_LINES[0]):][:17] == CLOSING_LINES,
               "no closing text; the pane shows %r" % shown)
+        self.check_no_picture("after the end")
         self.check_mode("after the end")
+
+    def end_with_break(self):
+        self.tmux("send-keys", "C-c")
+        self.wait_for(lambda: self.intro_state() is None, "the intro to end after Ctrl+C")
+        status = self.run("echo $?")
+        check(status == "255", "status %s after Ctrl+C" % status)
+        check("^C" in self.lines(), "no ^C; the pane shows %r" % self.lines())
+        self.check_no_picture("after Ctrl+C")
+        self.check_mode("after Ctrl+C")
 
 
 def job_control(args, pane):
     """Stopped and continued as a shell's job, the intro gives the terminal back as it found it
-    while stopped (main screen, cursor shown, its mode), and takes it back to animate on."""
+    while stopped (main screen, cursor shown, its mode), and takes it back to animate on; keys
+    and Ctrl+C end it as before."""
     if args.case == "background_start":
         pane.start_intro(" &")
         pane.wait_stopped("started in the background")
@@ -207,9 +224,14 @@ def job_control(args, pane):
     pane.start_intro()
     pane.wait_for_picture()
     if args.case == "ctrl_z":
-        pane.tmux("send-keys", "C-z")
-        pane.wait_stopped("Ctrl+Z")
-        pane.check_given_back_to_shell("Ctrl+Z")
+        # Twice: the second stop as the first.
+        for time_round in ("first", "second"):
+            pane.tmux("send-keys", "C-z")
+            pane.wait_stopped("Ctrl+Z")
+            pane.check_given_back_to_shell("Ctrl+Z, the %s time" % time_round)
+            if time_round == "first":
+                pane.type_line("fg")
+                pane.check_picture_back("fg, the first time")
     elif args.case == "stop_cont":
         # Stopped from outside, the shell takes the terminal back; continued, the intro is a
         # background job that stops again at the terminal.
@@ -228,12 +250,16 @@ def job_control(args, pane):
         pane.check_given_back_to_shell("bg")
     pane.type_line("fg")
     pane.check_picture_back("fg")
-    pane.end_with_key()
+    if args.case == "stop_cont":
+        pane.end_with_break()
+    else:
+        pane.end_with_key()
 
 
 def check_given_back_to_shell(pane, when):
     check(pane.query("#{alternate_on}") == "0", "%s: the pane is still on the alternate screen" % when)
     check(pane.query("#{cursor_flag}") == "1", "%s: the cursor is hidden" % when)
+    pane.check_no_picture(when)
     pane.check_mode(when)
 
 
