@@ -6,17 +6,20 @@
 
 #include <vector>
 
-// Opens the controlling terminal as the console (standard output without one), records its
-// mode, notes whether its character set is UTF-8 and installs the signal handlers: SIGINT marks
-// an interrupt; SIGTERM, SIGHUP and SIGQUIT give the terminal back and then end the program as
-// they would have; SIGWINCH marks a new size.
+// Opens the controlling terminal as the console (standard output without one), notes whether
+// its character set is UTF-8 and installs the signal handlers: SIGINT marks an interrupt;
+// SIGTERM, SIGHUP and SIGQUIT give the terminal back and then end the program as they would
+// have; SIGTSTP gives it back and stops the program; SIGCONT marks a continue (tty_keep);
+// SIGWINCH marks a new size. An exit from anywhere gives the terminal back too.
 void tty_startup();
 
 // True when the console is a terminal (clearing it makes sense).
 bool tty_is_terminal();
 
-// True when the console is the controlling terminal (a terminal, whose typed bytes are keys) and
-// the program is in its foreground.
+// True when the console is the controlling terminal (a terminal, whose typed bytes are keys).
+bool tty_is_controlling();
+
+// True when the console is the controlling terminal and the program is in its foreground.
 bool tty_is_keyboard();
 
 // True when the terminal's character set is UTF-8.
@@ -25,21 +28,41 @@ bool tty_is_utf8();
 // The console's file descriptor.
 int tty_fd();
 
-// While the picture shows: non-canonical, no echo, reads never wait. Ctrl+C still raises
-// SIGINT; Ctrl+\ and Ctrl+Z are keys, so neither can stop the program with its terminal raw.
-// Does nothing without a controlling terminal, or in the background.
+// While the picture shows: non-canonical, no echo. Ctrl+C still raises SIGINT, and Ctrl+Z
+// SIGTSTP; Ctrl+\ is a key. The mode is recorded first, to be given back. Does nothing without
+// a controlling terminal, and waits (tty_keep) while the program is in the background or
+// another copy of it has the terminal raw.
 void tty_raw();
 
-// Back to the mode recorded at start-up (after writing the bytes set with tty_set_restore_bytes).
+// True while the terminal is raw for this program (its typed bytes are keys).
+bool tty_has_keyboard();
+
+// Called often while the picture shows: takes the terminal as tty_raw asks once the program is
+// in the foreground and no other copy has it, and gives it up in the background. True when the
+// display must take its screen back and draw it anew: the program was continued after a stop,
+// or has just taken the terminal after it was away.
+bool tty_keep();
+
+// As a terminal stops a background program that uses it (SIGTTOU), stops the program until it
+// is in the foreground, giving the terminal back first. False when it cannot be stopped
+// (SIGTTOU ignored or blocked, an orphaned process group) or has no controlling terminal.
+bool tty_wait_for_foreground();
+
+// Back to the mode recorded by tty_raw (after writing the bytes set with tty_set_restore_bytes).
 // Input not yet read stays for whoever reads the terminal next.
 void tty_restore();
 
 // Bytes that give the screen back (a display drawing in the terminal leaves its screen with
-// them), written on every way out before the mode is restored, from signal handlers too. At most
-// 127 bytes; nullptr for none.
+// them), written once on the way out or to a stop, before the mode is restored, from signal
+// handlers too; set again when the screen is taken back. At most 127 bytes; nullptr for none.
 void tty_set_restore_bytes(const char* bytes);
 
-// The key words of the bytes typed since the last call, appended to words; only in raw mode.
+// True while the screen set with tty_set_restore_bytes is shown: from then until the bytes are
+// written (on the way out, or to a stop).
+bool tty_screen_shown();
+
+// The key words of the bytes typed since the last call, appended to words; only in raw mode, in
+// the foreground. Never waits.
 void tty_read_keys(std::vector<uint16_t>& words);
 
 // True once for each SIGINT, and for each SIGWINCH.

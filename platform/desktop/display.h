@@ -16,6 +16,9 @@ struct Display {
     // Hands the input that came since the last poll to the keyboard (sys_desktop.h).
     void (*poll)();
     void (*close)();
+    // After a stop, or the terminal away meanwhile (con_tty.h, tty_keep): shows the picture's
+    // screen again, drawn anew at the next show. nullptr where nothing was left.
+    void (*resume)();
 };
 
 extern const Display sdl_display;

@@ -2,6 +2,8 @@
 // the terminal it was started from.
 #include "platform/desktop/sys_desktop.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +66,13 @@ void poll_input() {
     if (display != nullptr) {
         display->poll();
     }
+    if (tty_keep()) {
+        // Continued after a stop: on from the frame it was at, not racing through those missed.
+        pace = FramePace{};
+        if (display != nullptr && display->resume != nullptr) {
+            display->resume();
+        }
+    }
     typed.clear();
     tty_read_keys(typed);
     for (uint16_t word : typed) {
@@ -97,6 +106,16 @@ void break_event() {
 
 void close_event() {
     keys.push(close_word);
+}
+
+// Nothing of the display is touched: whatever it would do now goes through the connection that
+// has gone. Standard output holds nothing yet while the picture shows.
+void display_lost(const char* what) {
+    display = nullptr;
+    tty_restore();
+    std::fprintf(stderr, "zorvane-intro: %s\n", what);
+    std::fflush(stderr);
+    _exit(1);
 }
 
 TextMode startup_mode;

@@ -11,3 +11,7 @@ void break_event();
 
 // The window was closed: ends the animation as a key press does.
 void close_event();
+
+// The display has gone under the running picture: gives the terminal back as it was found, says
+// what on standard error ("zorvane-intro: " and what), and ends the program with status 1.
+[[noreturn]] void display_lost(const char* what);

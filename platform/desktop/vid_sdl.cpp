@@ -83,6 +83,7 @@ bool vid_open(char* why, size_t why_size) {
         SDL_Quit();
         return false;
     }
+    vid_x11_watch();
     SDL_Rect usable{0, 0, 1280, 1024};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = window_scale(usable.w, usable.h);
@@ -129,4 +130,4 @@ void vid_toggle_fullscreen() {
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-const Display sdl_display = {"window", vid_open, vid_show, in_sdl_poll, vid_close};
+const Display sdl_display = {"window", vid_open, vid_show, in_sdl_poll, vid_close, nullptr};

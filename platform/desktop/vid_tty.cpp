@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -126,10 +127,24 @@ void choose_way() {
 }
 
 // Writes what the terminal takes now; true once the frame in flight is all sent (or the
-// terminal has failed, when nothing more can be shown).
+// terminal has failed, when nothing more can be shown, or a stop has given the screen back,
+// when the rest of the frame would land on the shell's screen).
 bool send_pending() {
+    sigset_t stop;
+    sigset_t before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
     while (sent < pending.size()) {
-        const ssize_t wrote = write(out_fd, pending.data() + sent, pending.size() - sent);
+        // A stop comes between two writes, never in one, and the next sees it.
+        sigprocmask(SIG_BLOCK, &stop, &before);
+        const bool shown = tty_screen_shown();
+        const ssize_t wrote = shown ? write(out_fd, pending.data() + sent, pending.size() - sent) : 0;
+        const int write_errno = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = write_errno;
+        if (!shown) {
+            break;
+        }
         if (wrote > 0) {
             sent += static_cast<size_t>(wrote);
         } else if (wrote < 0 && errno == EINTR) {
@@ -145,9 +160,18 @@ bool send_pending() {
     return true;
 }
 
+// Started in the background, it stops until the shell brings it to the foreground.
 bool tty_open(char* why, size_t why_size) {
-    if (!tty_is_keyboard()) {
-        std::snprintf(why, why_size, "no terminal to draw the picture in and read the keys from");
+    if (!tty_wait_for_foreground()) {
+        std::snprintf(why, why_size, "%s",
+                      tty_is_controlling() ? "the picture in the terminal must run in the foreground"
+                                           : "no terminal to draw the picture in and read the keys from");
+        return false;
+    }
+    tty_raw();  // the answers unechoed, and read as they come
+    if (!tty_has_keyboard()) {
+        std::snprintf(why, why_size, "the terminal is in use by another zorvane-intro");
+        tty_restore();
         return false;
     }
     const char* name = ttyname(tty_fd());
@@ -160,7 +184,6 @@ bool tty_open(char* why, size_t why_size) {
     tty_set_restore_bytes(leave.c_str());
     const std::string enter = tty_enter_screen();
     tty_write(enter.data(), enter.size());
-    tty_raw();  // the answers unechoed, and read as they come
     choose_way();
     switch (way) {
     case TtyWay::kitty:
@@ -209,12 +232,17 @@ void tty_show(const FrameBuffer& frame) {
 // Reads what the terminal sent, while late answers may come, before the keyboard reads it: the
 // answers are dropped, the keys kept. A sequence cut off is a key once a poll brings nothing more.
 void take_late_answers() {
-    if (!late) {
+    if (!late || !tty_has_keyboard() || !tty_is_keyboard()) {
         return;
     }
     uint8_t bytes[512];
     bool any = false;
     for (;;) {
+        // The console waits on reads: only what has come is read, whatever its mode now.
+        pollfd ready{tty_fd(), POLLIN, 0};
+        if (poll(&ready, 1, 0) != 1) {
+            break;
+        }
         const ssize_t got = read(tty_fd(), bytes, sizeof bytes);
         if (got <= 0) {
             break;
@@ -231,7 +259,11 @@ void take_late_answers() {
     }
 }
 
+// In the background the picture waits, as a terminal program does, until it is brought back.
 void tty_poll() {
+    if (!tty_is_keyboard()) {
+        tty_wait_for_foreground();
+    }
     take_late_answers();
     if (!typed_early.empty()) {
         TtyKeys keys;
@@ -249,13 +281,23 @@ void tty_poll() {
     }
 }
 
+// The frame in flight was cut short: what the terminal shows is drawn anew, at its size now.
+void tty_resume() {
+    pending = tty_enter_screen();
+    sent = 0;
+    tty_set_restore_bytes(leave.c_str());
+    read_size();
+}
+
 // The frame in flight is finished first, so that the bytes leaving the screen are not read as
 // part of a cut sequence.
 void tty_close() {
     send_for(close_wait_seconds);
     pending.clear();
     sent = 0;
-    tty_write(leave.data(), leave.size());
+    if (tty_screen_shown()) {
+        tty_write(leave.data(), leave.size());
+    }
     tty_set_restore_bytes(nullptr);
     if (own_fd) {
         close(out_fd);
@@ -270,4 +312,4 @@ void tty_close() {
 
 }  // namespace
 
-const Display tty_display = {"terminal", tty_open, tty_show, tty_poll, tty_close};
+const Display tty_display = {"terminal", tty_open, tty_show, tty_poll, tty_close, tty_resume};

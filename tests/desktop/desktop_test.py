@@ -108,17 +108,48 @@ sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
+# A shell with job control, reduced to one foreground job: as a shell does, it takes the terminal
+# back while the job is stopped, and on SIGUSR1 (fg) gives it to the job again and continues it.
+FG_SHELL = """
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])
+job = os.fork()
+if job == 0:
+    os.setpgid(0, 0)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGUSR1])
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+try:
+    os.setpgid(job, job)
+except OSError:  # the job has set it itself and gone on to exec
+    pass
+os.tcsetpgrp(0, job)
+while True:
+    _, status = os.waitpid(job, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        break
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.sigwait([signal.SIGUSR1])
+    os.tcsetpgrp(0, job)
+    os.killpg(job, signal.SIGCONT)
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+
+
 class Intro:
     """The intro in a new pseudo-terminal that is its controlling terminal; stderr on a pipe.
-    background: started as a background job there, as "zorvane-intro &" in a shell."""
+    background: started as a background job there, as "zorvane-intro &" in a shell; command:
+    run in its place."""
 
-    def __init__(self, args, env, background=False):
+    def __init__(self, args, env, background=False, command=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
         self.mode_before = termios.tcgetattr(self.slave)
         self.output = b""
         self.stderr_lines = []  # (monotonic time, line)
-        command = [sys.executable, "-c", JOB_SHELL, args.intro] if background else [args.intro]
+        if command is None:
+            command = [sys.executable, "-c", JOB_SHELL, args.intro] if background else [args.intro]
         self.process = subprocess.Popen(
             command, stdin=self.slave, stdout=self.slave, stderr=subprocess.PIPE,
             start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
@@ -330,6 +361,13 @@ def run_case(args):
                 intro = Intro(args, env)
                 full_screen(args, display, intro, find_window(display, intro))
             return
+        if args.case == "stopped":
+            intro = Intro(args, env, command=[sys.executable, "-c", FG_SHELL, args.intro])
+            stopped(display, intro, find_window(display, intro))
+            return
+        if args.case == "two_copies":
+            two_copies(args, display, env)
+            return
         if args.case == "no_terminal":
             intro = IntroWithoutTerminal(args, env)
         elif args.case == "console_fails":
@@ -339,6 +377,14 @@ def run_case(args):
         else:
             intro = Intro(args, env)
         window = find_window(display, intro)
+        if args.case in DISPLAY_LOSSES:
+            lose, line = DISPLAY_LOSSES[args.case]
+            lose(server, window)
+            check_end(intro, intro.finish(), 1, b"")
+            lines = intro.stderr().splitlines()
+            check(lines == [line], "stderr: %r, expected %r" % (lines, [line]))
+            print(lines[0])
+            return
         if args.case in ("key", "key_opengl"):
             check_picture(args, display, window, frames)
         if args.case == "resize":
@@ -364,6 +410,8 @@ ENDINGS = {
     "sigint": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGINT), 255, BREAK_SCREEN),
     "ctrl_c": (lambda args, display, window, intro: key(display, window, "ctrl+c"), 255, BREAK_SCREEN),
     "ctrl_break": (lambda args, display, window, intro: key(display, window, "ctrl+Pause"), 255, BREAK_SCREEN),
+    # In the window Ctrl+Z is a key (1Ah), not the terminal's suspend.
+    "ctrl_z": (lambda args, display, window, intro: key(display, window, "ctrl+z"), 0, CLOSING_SCREEN),
     # Started in the background, it leaves the terminal to the shell: the window is the keyboard.
     "background": (lambda args, display, window, intro: key(display, window, "Return"), 0, CLOSING_SCREEN),
     "close": (lambda args, display, window, intro: subprocess.run(
@@ -379,6 +427,69 @@ ENDINGS = {
     "sighup": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGHUP),
                -signal.SIGHUP, b""),
 }
+
+
+# The display lost under the running intro, and the one line it says then: the terminal's mode is
+# given back and its screen left as it was.
+DISPLAY_LOSSES = {
+    "x_server_killed": (lambda server, window: server.process.kill(),
+                        "zorvane-intro: lost the connection to the display"),
+    # xdotool windowkill: XKillClient, the server closes the intro's connection
+    "window_killed": (lambda server, window: x(server.display, "xdotool", "windowkill", window),
+                      "zorvane-intro: lost the connection to the display"),
+    # xdotool windowclose: XDestroyWindow from another client
+    "window_destroyed": (lambda server, window: x(server.display, "xdotool", "windowclose", window),
+                         "zorvane-intro: the display closed the window"),
+}
+
+
+def stopped(display, intro, window):
+    """A foreground job stopped by SIGTSTP gives the terminal back as it was found; continued
+    in the foreground, the window animates on, keys typed in the terminal are keys again."""
+    job = int(subprocess.run(["pgrep", "-P", str(intro.process.pid)], capture_output=True,
+                             text=True).stdout.split()[0])
+    os.kill(job, signal.SIGTSTP)
+    give_up = time.monotonic() + 20
+    while open("/proc/%d/stat" % job).read().rsplit(")", 1)[1].split()[0] != "T":
+        check(time.monotonic() < give_up, "the intro did not stop on SIGTSTP")
+        time.sleep(0.05)
+    mode = termios.tcgetattr(intro.slave)
+    check(mode == intro.mode_before, "stopped: terminal mode %r, was %r" % (mode, intro.mode_before))
+    intro.process.send_signal(signal.SIGUSR1)  # fg
+    time.sleep(0.5)
+    first = window_picture(display, window)[2]
+    time.sleep(0.5)
+    check(window_picture(display, window)[2] != first, "the window does not animate after SIGCONT")
+    intro.type(b"\x1b[A")  # the up arrow, typed in the terminal
+    check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+
+
+def two_copies(args, display, env):
+    """Two copies on one terminal, the second started while the first has it raw: whichever
+    way they end, the terminal's mode is the one the first found."""
+    intro = Intro(args, env, command=["sh", "-c", 'intro="$1"; "$intro" | (sleep 2; exec "$intro")',
+                                      "sh", args.intro])
+    windows = []
+    give_up = time.monotonic() + 60
+    while len(windows) < 2:
+        check(intro.process.poll() is None and time.monotonic() < give_up,
+              "two windows did not show:\n" + intro.stderr())
+        for window in x(display, "xdotool", "search", "--onlyvisible", "--name", WINDOW_NAME,
+                        check_status=False).split():
+            if window not in windows:
+                windows.append(window)
+        time.sleep(0.1)
+    time.sleep(1.0)
+    # The first copy ends first; a key of its own for each, since the key that closes a window
+    # can stay down in the server.
+    for window, name in zip(windows, ("Return", "space")):
+        key(display, window, name)
+        time.sleep(1.0)
+    status = intro.finish()
+    check(status == 0, "status %s; stderr:\n%s" % (status, intro.stderr()))
+    check(intro.mode_after == intro.mode_before, "terminal mode not given back: %r, was %r"
+          % (intro.mode_after, intro.mode_before))
+    print("both copies ended, the terminal's mode as it was")
 
 
 def screenshot(display, target, path):

@@ -113,6 +113,159 @@ class Pane:
         subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True, timeout=30)
 
 
+class ShellPane(Pane):
+    """An interactive bash with job control in the one pane of a tmux server of its own, no
+    display: commands are typed at its prompt, as a person does."""
+
+    def __init__(self, args, cols, rows):  # pylint: disable=super-init-not-called
+        self.args = args
+        self.work = args.work
+        self.server = "zorvane-job-%d-%s" % (os.getpid(), args.case)
+        self.commands = 0
+        for name in os.listdir(self.work):
+            if name.startswith("out-"):
+                os.remove(os.path.join(self.work, name))
+        env = ["LANG=C.UTF-8", "LC_ALL=C.UTF-8", "COLORTERM=truecolor", "PS1='$ '", "HISTFILE=/dev/null"]
+        if args.lsan_suppressions:
+            env.append("LSAN_OPTIONS=print_suppressions=0:suppressions=" + args.lsan_suppressions)
+        self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows),
+                  "env -u DISPLAY -u WAYLAND_DISPLAY %s bash --norc --noprofile -i" % " ".join(env))
+        self.tmux("set-option", "-g", "window-size", "manual")
+        self.shell = self.query("#{pane_pid}")
+        self.before = self.run("stty -g")
+
+    def type_line(self, line):
+        self.tmux("send-keys", "-l", line)
+        self.tmux("send-keys", "Enter")
+
+    def run(self, command):
+        """Types command at the prompt and gives back what it wrote on standard output."""
+        self.commands += 1
+        out = os.path.join(self.work, "out-%d" % self.commands)
+        self.type_line("%s > %s.part; mv %s.part %s" % (command, out, out, out))
+        self.wait_for(lambda: os.path.exists(out), "the shell to run %r" % command)
+        with open(out) as result:
+            return result.read().strip()
+
+    def start_intro(self, suffix=""):
+        self.type_line(shlex.quote(self.args.intro) + suffix)
+        give_up = time.monotonic() + 20
+        while True:
+            found = subprocess.run(["pgrep", "-P", self.shell], capture_output=True, text=True).stdout.split()
+            if found:
+                self.intro = int(found[0])
+                return
+            check(time.monotonic() < give_up, "the intro did not start")
+            time.sleep(0.05)
+
+    def intro_state(self):
+        """The intro's process state: "T" stopped, "R" or "S" running, None once it has ended."""
+        try:
+            with open("/proc/%d/stat" % self.intro) as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+        except FileNotFoundError:
+            return None
+        return None if state == "Z" else state
+
+    def wait_stopped(self, what):
+        self.wait_for(lambda: self.intro_state() == "T", "the intro to stop (%s)" % what)
+
+    def check_no_picture(self, when):
+        """Nothing of the picture on the shell's screen (a frame cut short by a stop, finished
+        there)."""
+        shown = self.tmux("capture-pane", "-p")
+        check("\u2580" not in shown, "%s: the shell's screen shows picture cells:\n%s" % (when, shown))
+
+    def check_mode(self, when):
+        now = self.run("stty -g")
+        check(now == self.before, "%s: terminal mode %r, was %r" % (when, now, self.before))
+
+    def check_picture_back(self, when):
+        self.wait_for_picture()
+        check(self.intro_state() in ("R", "S"), "%s: the intro is not running" % when)
+        self.check_picture("24", when)
+        shown = self.tmux("capture-pane", "-p", "-e")
+        self.wait_for(lambda: self.tmux("capture-pane", "-p", "-e") != shown, "%s: the next frame" % when)
+
+    def end_with_key(self):
+        self.tmux("send-keys", "x")
+        self.wait_for(lambda: self.intro_state() is None, "the intro to end after a key")
+        status = self.run("echo $?")
+        check(status == "0", "status %s after a key" % status)
+        shown = self.lines()
+        check(CLOSING_LINES[0] in shown and shown[shown.index(CLOSING_LINES[0]):][:17] == CLOSING_LINES,
+              "no closing text; the pane shows %r" % shown)
+        self.check_no_picture("after the end")
+        self.check_mode("after the end")
+
+    def end_with_break(self):
+        self.tmux("send-keys", "C-c")
+        self.wait_for(lambda: self.intro_state() is None, "the intro to end after Ctrl+C")
+        status = self.run("echo $?")
+        check(status == "255", "status %s after Ctrl+C" % status)
+        check("^C" in self.lines(), "no ^C; the pane shows %r" % self.lines())
+        self.check_no_picture("after Ctrl+C")
+        self.check_mode("after Ctrl+C")
+
+
+def job_control(args, pane):
+    """Stopped and continued as a shell's job, the intro gives the terminal back as it found it
+    while stopped (main screen, cursor shown, its mode), and takes it back to animate on; keys
+    and Ctrl+C end it as before."""
+    if args.case == "background_start":
+        pane.start_intro(" &")
+        pane.wait_stopped("started in the background")
+        check(pane.query("#{alternate_on}") == "0", "the stopped job shows its screen")
+        pane.check_mode("started in the background")
+        pane.type_line("fg")
+        pane.check_picture_back("brought to the foreground")
+        pane.end_with_key()
+        return
+    pane.start_intro()
+    pane.wait_for_picture()
+    if args.case == "ctrl_z":
+        # Twice: the second stop as the first.
+        for time_round in ("first", "second"):
+            pane.tmux("send-keys", "C-z")
+            pane.wait_stopped("Ctrl+Z")
+            pane.check_given_back_to_shell("Ctrl+Z, the %s time" % time_round)
+            if time_round == "first":
+                pane.type_line("fg")
+                pane.check_picture_back("fg, the first time")
+    elif args.case == "stop_cont":
+        # Stopped from outside, the shell takes the terminal back; continued, the intro is a
+        # background job that stops again at the terminal.
+        os.kill(pane.intro, 19)
+        pane.wait_stopped("SIGSTOP")
+        pane.check_mode("stopped by SIGSTOP")
+        os.kill(pane.intro, 18)
+        pane.wait_stopped("continued in the background")
+        pane.check_mode("continued in the background")
+    elif args.case == "bg":
+        pane.tmux("send-keys", "C-z")
+        pane.wait_stopped("Ctrl+Z")
+        pane.type_line("bg")
+        time.sleep(0.5)
+        pane.wait_stopped("bg")
+        pane.check_given_back_to_shell("bg")
+    pane.type_line("fg")
+    pane.check_picture_back("fg")
+    if args.case == "stop_cont":
+        pane.end_with_break()
+    else:
+        pane.end_with_key()
+
+
+def check_given_back_to_shell(pane, when):
+    check(pane.query("#{alternate_on}") == "0", "%s: the pane is still on the alternate screen" % when)
+    check(pane.query("#{cursor_flag}") == "1", "%s: the cursor is hidden" % when)
+    pane.check_no_picture(when)
+    pane.check_mode(when)
+
+
+ShellPane.check_given_back_to_shell = check_given_back_to_shell
+
+
 def expect_screen(pane, lines):
     shown = pane.lines()
     check(shown[:len(lines)] == lines and not any(shown[len(lines):]),
@@ -273,6 +426,9 @@ def run_case(args, pane):
         raise Failure("no case " + args.case)
 
 
+JOB_CASES = ("ctrl_z", "stop_cont", "bg", "background_start")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case")
@@ -291,8 +447,12 @@ def main():
             stalled(args) if args.case == "stalled" else after_drain(args)
             print("ok:", args.case)
             return 0
-        pane = Pane(args, cols, rows, "" if args.case == "key_256" else args.colorterm)
-        run_case(args, pane)
+        if args.case in JOB_CASES:
+            pane = ShellPane(args, cols, rows)
+            job_control(args, pane)
+        else:
+            pane = Pane(args, cols, rows, "" if args.case == "key_256" else args.colorterm)
+            run_case(args, pane)
     except Failure as failure:
         print("FAILED:", failure)
         return 1

@@ -1,0 +1,40 @@
+// vid_x11.cpp -- the X connection under the SDL window: a lost display ends the program cleanly.
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/desktop/sys_desktop.h"
+#include "platform/desktop/vid_sdl.h"
+
+namespace {
+
+// The connection is gone (the server ended, or it closed the program's connection): Xlib's own
+// handler would print its message and exit with the terminal still raw.
+int on_io_error(::Display*) {
+    display_lost("lost the connection to the display");
+}
+
+// Xlib's default for a request the server refused is to end the program; so is this, but with
+// the terminal given back. Another client destroying the window shows as BadWindow or BadDrawable.
+int on_error(::Display* x, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        display_lost("the display closed the window");
+    }
+    char text[128];
+    XGetErrorText(x, error->error_code, text, sizeof text);
+    char line[200];
+    std::snprintf(line, sizeof line, "the display refused a request: %s", text);
+    display_lost(line);
+}
+
+}  // namespace
+
+void vid_x11_watch() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        XSetIOErrorHandler(on_io_error);
+        XSetErrorHandler(on_error);
+    }
+}
