@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/desktop/cp437.h"
 #include "platform/desktop/tty_keys.h"
+#include "platform/desktop/tty_picture.h"
 
 namespace {
 
@@ -26,9 +29,10 @@ termios startup_termios;
 volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t interrupted = 0;
 volatile sig_atomic_t resized = 0;
-char restore_bytes[64];
+char restore_bytes[256];
 volatile sig_atomic_t restore_length = 0;
 TtyKeys typed;
+TtyTerminal capabilities;
 
 void give_back() {
     const sig_atomic_t length = restore_length;
@@ -87,6 +91,7 @@ void tty_startup() {
     std::setlocale(LC_CTYPE, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::setlocale(LC_CTYPE, "C");
+    capabilities = tty_terminal_load(std::getenv("TERM"), console);
 
     install(SIGINT, on_interrupt, SA_RESTART);
     install(SIGWINCH, on_resize, SA_RESTART);
@@ -108,6 +113,10 @@ bool tty_is_keyboard() {
 
 bool tty_is_utf8() {
     return utf8;
+}
+
+const TtyTerminal& tty_terminal() {
+    return capabilities;
 }
 
 int tty_fd() {
@@ -221,8 +230,7 @@ int tty_write_line(const uint8_t* text, uint8_t length) {
 }
 
 void tty_clear_screen() {
-    if (terminal) {
-        static const char clear[] = "\x1b[H\x1b[2J";
-        tty_write(clear, sizeof clear - 1);
+    if (terminal && !capabilities.clear.empty()) {
+        tty_write(capabilities.clear.data(), capabilities.clear.size());
     }
 }

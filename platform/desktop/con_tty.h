@@ -6,8 +6,11 @@
 
 #include <vector>
 
+struct TtyTerminal;
+
 // Opens the controlling terminal as the console (standard output without one), records its
-// mode, notes whether its character set is UTF-8 and installs the signal handlers: SIGINT marks
+// mode, notes whether its character set is UTF-8, takes its capabilities from terminfo (TERM),
+// and installs the signal handlers: SIGINT marks
 // an interrupt; SIGTERM, SIGHUP and SIGQUIT give the terminal back and then end the program as
 // they would have; SIGWINCH marks a new size.
 void tty_startup();
@@ -21,6 +24,9 @@ bool tty_is_keyboard();
 
 // True when the terminal's character set is UTF-8.
 bool tty_is_utf8();
+
+// What the terminal can do, as terminfo says.
+const TtyTerminal& tty_terminal();
 
 // The console's file descriptor.
 int tty_fd();
@@ -36,7 +42,7 @@ void tty_restore();
 
 // Bytes that give the screen back (a display drawing in the terminal leaves its screen with
 // them), written on every way out before the mode is restored, from signal handlers too. At most
-// 63 bytes; nullptr for none.
+// 255 bytes; nullptr for none.
 void tty_set_restore_bytes(const char* bytes);
 
 // The key words of the bytes typed since the last call, appended to words; only in raw mode.
@@ -54,5 +60,6 @@ int tty_write(const void* bytes, size_t count);
 // 0, or the errno of the write that failed.
 int tty_write_line(const uint8_t* text, uint8_t length);
 
-// Clears the terminal's screen and puts the cursor top left; nothing when not a terminal.
+// Clears the terminal's screen and puts the cursor top left; nothing when not a terminal or one
+// that terminfo gives no way to clear.
 void tty_clear_screen();

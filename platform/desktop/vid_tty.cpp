@@ -26,7 +26,7 @@ constexpr double close_wait_seconds = 1.0;
 int out_fd = -1;
 bool own_fd = false;
 std::optional<TtyPicture> picture;
-const std::string leave = tty_leave_screen();
+std::string leave;  // the bytes that leave the picture's screen
 std::string pending;  // the bytes of the frame in flight
 size_t sent = 0;
 
@@ -67,16 +67,23 @@ bool tty_open(char* why, size_t why_size) {
         std::snprintf(why, why_size, "no terminal to draw the picture in and read the keys from");
         return false;
     }
+    TtyColour colour;
+    std::string why_not;
+    if (!tty_can_draw(tty_terminal(), std::getenv("COLORTERM"), colour, why_not)) {
+        std::snprintf(why, why_size, "%s", why_not.c_str());
+        return false;
+    }
     const char* name = ttyname(tty_fd());
     out_fd = name != nullptr ? open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     own_fd = out_fd >= 0;
     if (!own_fd) {
         out_fd = tty_fd();
     }
-    picture.emplace(tty_colour_from(std::getenv("COLORTERM")), tty_is_utf8());
+    picture.emplace(colour, tty_is_utf8(), &tty_terminal());
     read_size();
+    leave = tty_leave_screen(&tty_terminal());
     tty_set_restore_bytes(leave.c_str());
-    pending = tty_enter_screen();
+    pending = tty_enter_screen(&tty_terminal());
     sent = 0;
     static const FrameBuffer black{};
     picture->draw(black.pixels, pending);
