@@ -3,15 +3,16 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/cp437.h"
@@ -33,6 +34,7 @@ char restore_bytes[256];
 volatile sig_atomic_t restore_length = 0;
 TtyKeys typed;
 TtyTerminal capabilities;
+std::optional<Cp437Charset> charset;
 
 void give_back() {
     const sig_atomic_t length = restore_length;
@@ -88,9 +90,13 @@ void tty_startup() {
         terminal_adds_cr = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     }
 
-    std::setlocale(LC_CTYPE, "");
-    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::setlocale(LC_CTYPE, "C");
+    // The user's character set (LC_CTYPE), kept apart from the program's own locale, which stays
+    // "C": the X library names the window in the program's.
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const char* codeset = user != nullptr ? nl_langinfo_l(CODESET, user) : "ANSI_X3.4-1968";
+    utf8 = std::strcmp(codeset, "UTF-8") == 0;
+    charset.emplace(codeset, user);
+    typed.charset = &*charset;
     capabilities = tty_terminal_load(std::getenv("TERM"), console);
 
     install(SIGINT, on_interrupt, SA_RESTART);
@@ -215,18 +221,10 @@ int tty_write(const void* bytes, size_t count) {
 }
 
 int tty_write_line(const uint8_t* text, uint8_t length) {
-    uint8_t line[255 * 3 + 2];
-    size_t bytes = length;
-    if (utf8) {
-        bytes = cp437_to_utf8(text, length, line);
-    } else {
-        std::memcpy(line, text, length);
-    }
-    if (!terminal_adds_cr) {
-        line[bytes++] = '\r';
-    }
-    line[bytes++] = '\n';
-    return tty_write(line, bytes);
+    std::string line;
+    charset->encode(text, length, line);
+    line += terminal_adds_cr ? "\n" : "\r\n";
+    return tty_write(line.data(), line.size());
 }
 
 void tty_clear_screen() {

@@ -9,8 +9,8 @@
 struct TtyTerminal;
 
 // Opens the controlling terminal as the console (standard output without one), records its
-// mode, notes whether its character set is UTF-8, takes its capabilities from terminfo (TERM),
-// and installs the signal handlers: SIGINT marks
+// mode, takes its character set from the locale (LC_CTYPE) and its capabilities from terminfo
+// (TERM), and installs the signal handlers: SIGINT marks
 // an interrupt; SIGTERM, SIGHUP and SIGQUIT give the terminal back and then end the program as
 // they would have; SIGWINCH marks a new size.
 void tty_startup();
@@ -55,8 +55,8 @@ bool tty_take_resize();
 // Writes bytes to the console; 0, or the errno of the write that failed.
 int tty_write(const void* bytes, size_t count);
 
-// One line of code page 437 text and a line end (CR LF, or LF where the terminal adds the CR
-// itself), as UTF-8 when the character set is UTF-8.
+// One line of code page 437 text, in the terminal's character set, and a line end (CR LF, or LF
+// where the terminal adds the CR itself).
 // 0, or the errno of the write that failed.
 int tty_write_line(const uint8_t* text, uint8_t length);
 

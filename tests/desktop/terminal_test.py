@@ -248,6 +248,33 @@ def no_picture(args):
             print("TERM=%s: %s" % (term or " (unset)", lines[0]))
 
 
+def charsets(args):
+    """The closing text in the terminal's character set: UTF-8, Latin-1 (a locale made for the
+    test, since a fresh machine has none) and ASCII (the C locale), where the filled square of
+    the first line becomes "?"."""
+    locales = os.path.join(args.work, "locales")
+    latin1 = "en_US.ISO-8859-1"
+    if not os.path.isdir(os.path.join(locales, latin1)):
+        os.makedirs(locales, exist_ok=True)
+        made = subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                               os.path.join(locales, latin1)], capture_output=True, text=True)
+        check(os.path.isdir(os.path.join(locales, latin1)), "localedef: %s" % made.stderr)
+    for locale, encoding in (("C.UTF-8", "utf-8"), (latin1, "latin-1"), ("C", "ascii")):
+        changes = {"LANG": locale, "LC_ALL": locale, "LOCPATH": locales if locale == latin1 else None}
+        with intro_in_pty(args, changes) as (master, _, intro):
+            check(b"\x1b[?1049h" in read_for(master, 1.0), "%s: no picture" % locale)
+            os.write(master, b"x")
+            shown = until_end(master, intro)
+            check(intro.returncode == 0, "%s: status %s" % (locale, intro.returncode))
+            clear = b"\x1b[H\x1b[2J"
+            text = shown[shown.rfind(clear) + len(clear):]
+            expected = b"".join(line.encode(encoding, errors="replace") + b"\r\n"
+                                for line in CLOSING_LINES)
+            check(text == expected, "%s: the closing text is %r, expected %r"
+                  % (locale, text[:60], expected[:60]))
+            print("%s: %r" % (locale, text[:20]))
+
+
 def run_case(args, pane):
     if args.case in PICTURES:
         pane.wait_for_picture()
@@ -328,7 +355,8 @@ def main():
     cols, rows = (int(n) for n in args.size.split("x"))
     pane = None
     try:
-        alone = {"stalled": stalled, "after_drain": after_drain, "no_picture": no_picture}
+        alone = {"stalled": stalled, "after_drain": after_drain, "no_picture": no_picture,
+                 "charsets": charsets}
         if args.case in alone:
             alone[args.case](args)
             print("ok:", args.case)
