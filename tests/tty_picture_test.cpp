@@ -389,10 +389,16 @@ TEST(TtyPicture, DrawsInTheColoursTheTerminalHas) {
             }
         }
     }
-    // Dark greys have no colour of their own in 8: the ring dots there are black or white.
+    // The ring dots' greys stay greys (in 8 colours black or white), never a hue as bright.
+    for (TtyColour colour : {TtyColour::ansi_16, TtyColour::ansi_8}) {
+        for (uint8_t i = 19; i <= 31; ++i) {
+            const int64_t shown = tty_shown_colour(colour, i);
+            EXPECT_TRUE(shown >> 16 == (shown & 0xFF) && (shown >> 8 & 0xFF) == (shown & 0xFF))
+                << "index " << int{i} << " as " << std::hex << shown;
+        }
+    }
     EXPECT_EQ(tty_shown_colour(TtyColour::ansi_8, 20), 0x000000);
     EXPECT_EQ(tty_shown_colour(TtyColour::ansi_8, 31), 0xE5E5E5);
-    EXPECT_EQ(tty_shown_colour(TtyColour::ansi_16, 24), 0x7F7F7F);
 }
 
 // A terminal whose cursor address is not xterm's is sent its own, from terminfo.

@@ -64,13 +64,25 @@ TtySpan span(int n, int cells, int size) {
     return {first, std::max((n + 1) * size / cells, first + 1)};
 }
 
-int distance2(uint32_t a, uint32_t b) {
-    int sum = 0;
+int64_t distance2(uint32_t a, uint32_t b) {
+    int64_t sum = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        const int64_t d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
         sum += d * d;
     }
     return sum;
+}
+
+// The squared distance in luma and the two colour differences (ITU-R BT.601's YCbCr), these
+// counted four times: a grey then stays grey, or black or white, rather than a hue as bright.
+int64_t luma_chroma_distance2(uint32_t a, uint32_t b) {
+    const int64_t dr = static_cast<int>(a >> 16) - static_cast<int>(b >> 16);
+    const int64_t dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+    const int64_t db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    const int64_t y = 299 * dr + 587 * dg + 114 * db;
+    const int64_t cb = -169 * dr - 331 * dg + 500 * db;
+    const int64_t cr = 500 * dr - 419 * dg - 81 * db;
+    return y * y + 4 * (cb * cb + cr * cr);
 }
 
 }  // namespace
@@ -131,15 +143,18 @@ uint32_t tty_palette_rgb(TtyColour colour, uint32_t n) {
     return level[cube / 16] << 16 | level[cube / 4 % 4] << 8 | level[cube % 4];
 }
 
+// Among the 256 and 88 colours, with their grey ramps, the plain distance in RGB chooses well;
+// among 16 or 8 it would show a mid grey as yellow, so there hue counts more than brightness.
 uint32_t tty_nearest(TtyColour colour, uint32_t rgb) {
     if (colour == TtyColour::direct_24) {
         return rgb;
     }
     const uint32_t count = static_cast<uint32_t>(colour_count(colour));
+    const auto distance = count > 16 ? distance2 : luma_chroma_distance2;
     uint32_t best = count > 16 ? 16 : 0;
-    int best_distance = distance2(rgb, tty_palette_rgb(colour, best));
+    int64_t best_distance = distance(rgb, tty_palette_rgb(colour, best));
     for (uint32_t n = best + 1; n < count; ++n) {
-        const int d = distance2(rgb, tty_palette_rgb(colour, n));
+        const int64_t d = distance(rgb, tty_palette_rgb(colour, n));
         if (d < best_distance) {
             best = n;
             best_distance = d;
