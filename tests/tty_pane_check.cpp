@@ -40,7 +40,7 @@ bool write_picture(const TtyScreen& screen, const char* path) {
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 7) {
         std::fprintf(stderr,
-                     "usage: tty-pane-check CAPTURE COLS ROWS 24|256 [--picture FILE.ppm]\n"
+                     "usage: tty-pane-check CAPTURE COLS ROWS 24|256|88|16|8 [--picture FILE.ppm]\n"
                      "Exit status 0 when the pane shows one of the golden frames exactly.\n");
         return 2;
     }
@@ -49,14 +49,18 @@ int main(int argc, char** argv) {
     capture << in.rdbuf();
     const int cols = std::atoi(argv[2]);
     const int rows = std::atoi(argv[3]);
-    const TtyColour colour =
-        std::string(argv[4]) == "24" ? TtyColour::direct_24 : TtyColour::xterm_256;
-    if (!in || cols <= 0 || rows <= 0) {
+    const std::string mode = argv[4];
+    const TtyColour colour = mode == "24"   ? TtyColour::direct_24
+                             : mode == "88" ? TtyColour::xterm_88
+                             : mode == "16" ? TtyColour::ansi_16
+                             : mode == "8"  ? TtyColour::ansi_8
+                                            : TtyColour::xterm_256;
+    if (!in || cols <= 0 || rows <= 0 || (colour == TtyColour::xterm_256 && mode != "256")) {
         std::fprintf(stderr, "tty-pane-check: cannot read %s as a %sx%s pane\n", argv[1], argv[2],
                      argv[3]);
         return 2;
     }
-    TtyScreen screen(cols, rows);
+    TtyScreen screen(cols, rows, colour);
     screen.feed(capture.str());
     if (argc == 7 && !write_picture(screen, argv[6])) {
         std::fprintf(stderr, "tty-pane-check: cannot write %s\n", argv[6]);

@@ -313,4 +313,141 @@ TEST(TtyPicture, EnterAndLeaveTheAlternateScreen) {
     EXPECT_EQ(screen.errors(), "");
 }
 
+// Terminals as terminfo describes them (ncurses' entries).
+TtyTerminal terminal(const char* name) {
+    return tty_terminal_load(name, -1);
+}
+
+TEST(TtyTerminal, ColoursAndWhetherItCanDraw) {
+    const struct {
+        const char* term;
+        const char* colorterm;
+        TtyColour colour;
+        const char* why;  // empty where it draws
+    } cases[] = {
+        {"xterm-256color", nullptr, TtyColour::xterm_256, ""},
+        {"xterm-256color", "truecolor", TtyColour::direct_24, ""},
+        {"xterm-direct", nullptr, TtyColour::direct_24, ""},  // terminfo's RGB
+        {"rxvt-unicode", nullptr, TtyColour::xterm_88, ""},
+        {"xterm-16color", nullptr, TtyColour::ansi_16, ""},
+        {"screen", "", TtyColour::ansi_8, ""},
+        {"linux", nullptr, TtyColour::ansi_8, ""},
+        {"vt100", nullptr, {}, "the terminal (TERM=vt100) has no colours"},
+        {"vt100", "24bit", TtyColour::direct_24, ""},
+        {"dumb", "truecolor", {}, "the terminal (TERM=dumb) cannot move its cursor"},
+        {"no-such-terminal", nullptr, {}, "the terminal (TERM=no-such-terminal) is not known to terminfo"},
+        {"", nullptr, {}, "no terminal type (TERM is not set) to draw the picture with"},
+    };
+    for (const auto& c : cases) {
+        const TtyTerminal t = terminal(c.term);
+        TtyColour colour = TtyColour::xterm_256;
+        std::string why;
+        const bool draws = tty_can_draw(t, c.colorterm, colour, why);
+        EXPECT_EQ(draws, *c.why == '\0') << c.term;
+        EXPECT_EQ(why, c.why) << c.term;
+        if (draws) {
+            EXPECT_EQ(colour, c.colour) << c.term << " " << (c.colorterm ? c.colorterm : "");
+        }
+    }
+}
+
+// The picture in each terminal's own colours and sequences, as the model terminal reads them;
+// for xterm-256color the very bytes of xterm's sequences.
+TEST(TtyPicture, DrawsInTheColoursTheTerminalHas) {
+    const struct {
+        const char* term;
+        TtyColour colour;
+    } cases[] = {
+        {"xterm-256color", TtyColour::xterm_256}, {"xterm-256color", TtyColour::direct_24},
+        {"rxvt-unicode", TtyColour::xterm_88},    {"xterm-16color", TtyColour::ansi_16},
+        {"screen", TtyColour::ansi_8},            {"linux", TtyColour::ansi_8},
+    };
+    for (const auto& c : cases) {
+        const TtyTerminal t = terminal(c.term);
+        for (const Size& s : {sizes[0], sizes[1], sizes[4]}) {
+            SCOPED_TRACE(std::string(c.term) + " " + std::to_string(static_cast<int>(c.colour)) +
+                         " " + std::to_string(s.cols) + "x" + std::to_string(s.rows));
+            TtyPicture picture(c.colour, true, &t);
+            picture.resize(s.cols, s.rows);
+            TtyScreen screen(s.cols, s.rows, c.colour);
+            std::string out;
+            for (const Frame& frame : intro_frames()) {
+                out.clear();
+                picture.draw(frame.data(), out);
+                screen.feed(out);
+                expect_screen_shows(screen, frame, c.colour);
+            }
+            if (std::string(c.term) == "xterm-256color") {
+                TtyPicture xterm(c.colour);
+                xterm.resize(s.cols, s.rows);
+                std::string xterm_out;
+                for (const Frame& frame : intro_frames()) {
+                    xterm_out.clear();
+                    xterm.draw(frame.data(), xterm_out);
+                }
+                EXPECT_EQ(out, xterm_out);
+            }
+        }
+    }
+    // The ring dots' greys stay greys (in 8 colours black or white), never a hue as bright.
+    for (TtyColour colour : {TtyColour::ansi_16, TtyColour::ansi_8}) {
+        for (uint8_t i = 19; i <= 31; ++i) {
+            const int64_t shown = tty_shown_colour(colour, i);
+            EXPECT_TRUE(shown >> 16 == (shown & 0xFF) && (shown >> 8 & 0xFF) == (shown & 0xFF))
+                << "index " << int{i} << " as " << std::hex << shown;
+        }
+    }
+    EXPECT_EQ(tty_shown_colour(TtyColour::ansi_8, 20), 0x000000);
+    EXPECT_EQ(tty_shown_colour(TtyColour::ansi_8, 31), 0xE5E5E5);
+}
+
+// A terminal whose cursor address is not xterm's is sent its own, from terminfo.
+TEST(TtyPicture, MovesTheCursorAsTheTerminalDoes) {
+    TtyTerminal t = terminal("xterm-256color");
+    t.cup = "\x1B[%i%p1%d;%p2%df";  // the same move, ending in f (HVP)
+    t.cuf = t.cuf1 = "";
+    TtyPicture picture(TtyColour::xterm_256, true, &t);
+    picture.resize(80, 25);
+    TtyScreen screen(80, 25);
+    std::string out;
+    for (const Frame& frame : intro_frames()) {
+        picture.draw(frame.data(), out);
+    }
+    screen.feed(out);
+    expect_screen_shows(screen, intro_frames().back(), TtyColour::xterm_256);
+    EXPECT_EQ(out.find_first_of("HC"), std::string::npos);
+    EXPECT_NE(out.find("f"), std::string::npos);
+}
+
+// What each terminal has of the alternate screen, cursor visibility and line wrap; where it has
+// no alternate screen, the picture is cleared away.
+TEST(TtyPicture, EnterAndLeaveAsTheTerminalDoes) {
+    for (const char* name : {"xterm-256color", "screen", "linux"}) {
+        SCOPED_TRACE(name);
+        const TtyTerminal t = terminal(name);
+        TtyScreen screen(10, 4, TtyColour::ansi_8);
+        screen.feed(tty_enter_screen(&t));
+        EXPECT_EQ(screen.alternate_screen(), !t.smcup.empty());
+        EXPECT_FALSE(screen.cursor_shown());
+        EXPECT_EQ(screen.wraps(), t.rmam.empty());
+        TtyPicture picture(TtyColour::ansi_8, true, &t);
+        picture.resize(10, 4);
+        std::string out;
+        picture.draw(intro_frames()[0].data(), out);
+        screen.feed(out);
+        screen.feed(tty_leave_screen(&t));
+        EXPECT_FALSE(screen.alternate_screen());
+        EXPECT_TRUE(screen.cursor_shown());
+        EXPECT_TRUE(screen.wraps());
+        EXPECT_EQ(screen.errors(), "");
+        if (t.smcup.empty()) {
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 10; ++x) {
+                    EXPECT_EQ(screen.at(x, y).bg, TtyScreen::default_colour) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -7,14 +7,18 @@
 #include "platform/common/vga_palette.h"
 #include "platform/desktop/tty_blocks.h"
 
-TtyScreen::TtyScreen(int cols, int rows)
-    : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols * rows)) {}
+TtyScreen::TtyScreen(int cols, int rows, TtyColour palette)
+    : cols_(cols), rows_(rows), palette_(palette), cells_(static_cast<size_t>(cols * rows)) {}
 
 void TtyScreen::feed(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1B) {
+        if (c == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == '(' && bytes[i + 2] == 'B') {
+            i += 3;  // the ASCII character set, as terminfo's sgr0 may choose it
+        } else if (c == 0x0F) {
+            ++i;  // shift in: the same
+        } else if (c == 0x1B) {
             if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
                 errors_ += "lone ESC; ";
                 ++i;
@@ -71,6 +75,9 @@ void TtyScreen::sequence(char final, bool is_private, const std::vector<int>& pa
     const auto param = [&](size_t n, int fallback) {
         return n < params.size() && params[n] != 0 ? params[n] : fallback;
     };
+    if (is_private && final == 'c' && params.size() == 1 && params[0] <= 1) {
+        return;  // the Linux console's cursor shape
+    }
     if (is_private) {
         const bool set = final == 'h';
         if (final != 'h' && final != 'l') {
@@ -84,28 +91,36 @@ void TtyScreen::sequence(char final, bool is_private, const std::vector<int>& pa
                 cursor_shown_ = set;
             } else if (mode == 7) {
                 wraps_ = set;
-            } else {
+            } else if (mode != 12) {  // 12: a blinking cursor
                 errors_ += "unknown mode; ";
             }
         }
         return;
     }
-    if (final == 'H' || final == 'C') {
+    if ((final == 'h' || final == 'l') && params.size() == 1 && params[0] == 34) {
+        return;  // screen's and tmux's cursor visibility, with 25
+    }
+    if (final == 't') {
+        return;  // xterm's window operations: its title saved and restored with the screen
+    }
+    if (final == 'H' || final == 'f' || final == 'C') {
         wrap_pending_ = false;
     }
     switch (final) {
     case 'H':
+    case 'f':
         y_ = std::clamp(param(0, 1) - 1, 0, rows_ - 1);
         x_ = std::clamp(param(1, 1) - 1, 0, cols_ - 1);
         break;
     case 'C':
         x_ = std::min(x_ + param(0, 1), cols_ - 1);
         break;
-    case 'J':
-        if (param(0, 0) != 2) {
+    case 'J':  // 2: the whole screen; 0: from the cursor on
+        if (param(0, 0) != 2 && param(0, 0) != 0) {
             errors_ += "partial erase; ";
         }
-        std::fill(cells_.begin(), cells_.end(), Cell{U' ', default_colour, bg_, false});
+        std::fill(cells_.begin() + (param(0, 0) == 2 ? 0 : y_ * cols_ + x_), cells_.end(),
+                  Cell{U' ', default_colour, bg_, false});
         break;
     case 'm':
         colours(params);
@@ -137,7 +152,9 @@ void TtyScreen::colours(const std::vector<int>& params) {
         } else if (p >= 100 && p <= 107) {
             bg_ = xterm_rgb(static_cast<uint8_t>(p - 100 + 8));
         } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-            (p == 38 ? fg_ : bg_) = xterm_rgb(static_cast<uint8_t>(params[i + 2]));
+            (p == 38 ? fg_ : bg_) = tty_palette_rgb(
+                palette_ == TtyColour::xterm_88 ? palette_ : TtyColour::xterm_256,
+                static_cast<uint32_t>(params[i + 2]));
             i += 2;
         } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
             (p == 38 ? fg_ : bg_) = params[i + 2] << 16 | params[i + 3] << 8 | params[i + 4];
@@ -187,7 +204,7 @@ void TtyScreen::forget_writes() {
 
 int64_t tty_shown_colour(TtyColour colour, uint8_t i) {
     const uint32_t rgb = palette_rgb(vga_default_palette, i);
-    return colour == TtyColour::direct_24 ? rgb : xterm_rgb(xterm_nearest(rgb));
+    return tty_palette_rgb(colour, tty_nearest(colour, rgb));
 }
 
 namespace {
@@ -207,9 +224,10 @@ const Looks& looks(TtyColour mode) {
         }
         return l;
     };
-    static const Looks direct = make(TtyColour::direct_24);
-    static const Looks xterm = make(TtyColour::xterm_256);
-    return mode == TtyColour::direct_24 ? direct : xterm;
+    static const Looks all[] = {make(TtyColour::xterm_256), make(TtyColour::direct_24),
+                                make(TtyColour::xterm_88), make(TtyColour::ansi_16),
+                                make(TtyColour::ansi_8)};
+    return all[static_cast<int>(mode)];
 }
 
 // Whether a cell half may show colour: it must be the colour of one of the brightest pixels

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TtyColour;
+#include "platform/desktop/tty_blocks.h"
 
 class TtyScreen {
 public:
@@ -20,7 +20,8 @@ public:
         bool written = false;  // since the last forget_writes
     };
 
-    TtyScreen(int cols, int rows);
+    // palette: what 38;5;n and 48;5;n mean (the xterm 256 colours, or its 88).
+    TtyScreen(int cols, int rows, TtyColour palette = TtyColour::xterm_256);
 
     // Takes bytes as a terminal does; an unknown sequence or glyph is recorded in errors().
     void feed(std::string_view bytes);
@@ -47,6 +48,7 @@ private:
 
     int cols_;
     int rows_;
+    TtyColour palette_;
     std::vector<Cell> cells_;
     int x_ = 0;
     int y_ = 0;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -13,13 +14,15 @@
 
 #include <atomic>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/desktop/cp437.h"
 #include "platform/desktop/tty_keys.h"
+#include "platform/desktop/tty_blocks.h"
 
 namespace {
 
@@ -42,10 +45,12 @@ volatile sig_atomic_t raw_active = 0;  // the terminal is in raw_termios, and lo
 volatile sig_atomic_t interrupted = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
-char restore_bytes[128];
+char restore_bytes[256];
 volatile sig_atomic_t restore_length = 0;
 volatile sig_atomic_t screen_shown = 0;  // the restore bytes are still to be written
 TtyKeys typed;
+TtyTerminal capabilities;
+std::optional<Cp437Charset> charset;
 
 void unlock() {
     if (lockable) {
@@ -207,9 +212,14 @@ void tty_startup() {
         terminal_adds_cr = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     }
 
-    std::setlocale(LC_CTYPE, "");
-    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::setlocale(LC_CTYPE, "C");
+    // The user's character set (LC_CTYPE), kept apart from the program's own locale, which stays
+    // "C": the X library names the window in the program's.
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const char* codeset = user != nullptr ? nl_langinfo_l(CODESET, user) : "ANSI_X3.4-1968";
+    utf8 = std::strcmp(codeset, "UTF-8") == 0;
+    charset.emplace(codeset, user);
+    typed.charset = &*charset;
+    capabilities = tty_terminal_load(std::getenv("TERM"), console);
 
     install(SIGINT, on_interrupt, SA_RESTART);
     install(SIGWINCH, on_resize, SA_RESTART);
@@ -239,6 +249,10 @@ bool tty_is_keyboard() {
 
 bool tty_is_utf8() {
     return utf8;
+}
+
+const TtyTerminal& tty_terminal() {
+    return capabilities;
 }
 
 int tty_fd() {
@@ -382,23 +396,14 @@ int tty_write(const void* bytes, size_t count) {
 }
 
 int tty_write_line(const uint8_t* text, uint8_t length) {
-    uint8_t line[255 * 3 + 2];
-    size_t bytes = length;
-    if (utf8) {
-        bytes = cp437_to_utf8(text, length, line);
-    } else {
-        std::memcpy(line, text, length);
-    }
-    if (!terminal_adds_cr) {
-        line[bytes++] = '\r';
-    }
-    line[bytes++] = '\n';
-    return tty_write(line, bytes);
+    std::string line;
+    charset->encode(text, length, line);
+    line += terminal_adds_cr ? "\n" : "\r\n";
+    return tty_write(line.data(), line.size());
 }
 
 void tty_clear_screen() {
-    if (terminal) {
-        static const char clear[] = "\x1b[H\x1b[2J";
-        tty_write(clear, sizeof clear - 1);
+    if (terminal && !capabilities.clear.empty()) {
+        tty_write(capabilities.clear.data(), capabilities.clear.size());
     }
 }

@@ -6,11 +6,14 @@
 
 #include <vector>
 
-// Opens the controlling terminal as the console (standard output without one), notes whether
-// its character set is UTF-8 and installs the signal handlers: SIGINT marks an interrupt;
-// SIGTERM, SIGHUP and SIGQUIT give the terminal back and then end the program as they would
-// have; SIGTSTP gives it back and stops the program; SIGCONT marks a continue (tty_keep);
-// SIGWINCH marks a new size. An exit from anywhere gives the terminal back too.
+struct TtyTerminal;
+
+// Opens the controlling terminal as the console (standard output without one), takes its
+// character set from the locale (LC_CTYPE) and its capabilities from terminfo (TERM), and
+// installs the signal handlers: SIGINT marks an interrupt; SIGTERM, SIGHUP and SIGQUIT give the
+// terminal back and then end the program as they would have; SIGTSTP gives it back and stops
+// the program; SIGCONT marks a continue (tty_keep); SIGWINCH marks a new size. An exit from
+// anywhere gives the terminal back too.
 void tty_startup();
 
 // True when the console is a terminal (clearing it makes sense).
@@ -24,6 +27,9 @@ bool tty_is_keyboard();
 
 // True when the terminal's character set is UTF-8.
 bool tty_is_utf8();
+
+// What the terminal can do, as terminfo says.
+const TtyTerminal& tty_terminal();
 
 // The console's file descriptor.
 int tty_fd();
@@ -54,7 +60,7 @@ void tty_restore();
 
 // Bytes that give the screen back (a display drawing in the terminal leaves its screen with
 // them), written once on the way out or to a stop, before the mode is restored, from signal
-// handlers too; set again when the screen is taken back. At most 127 bytes; nullptr for none.
+// handlers too; set again when the screen is taken back. At most 255 bytes; nullptr for none.
 void tty_set_restore_bytes(const char* bytes);
 
 // True while the screen set with tty_set_restore_bytes is shown: from then until the bytes are
@@ -72,10 +78,11 @@ bool tty_take_resize();
 // Writes bytes to the console; 0, or the errno of the write that failed.
 int tty_write(const void* bytes, size_t count);
 
-// One line of code page 437 text and a line end (CR LF, or LF where the terminal adds the CR
-// itself), as UTF-8 when the character set is UTF-8.
+// One line of code page 437 text, in the terminal's character set, and a line end (CR LF, or LF
+// where the terminal adds the CR itself).
 // 0, or the errno of the write that failed.
 int tty_write_line(const uint8_t* text, uint8_t length);
 
-// Clears the terminal's screen and puts the cursor top left; nothing when not a terminal.
+// Clears the terminal's screen and puts the cursor top left; nothing when not a terminal or one
+// that terminfo gives no way to clear.
 void tty_clear_screen();

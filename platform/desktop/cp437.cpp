@@ -1,64 +1,133 @@
-// cp437.cpp -- the characters of code page 437 and their UTF-8 form.
+// cp437.cpp -- code page 437 and the terminal's character set, both ways through glibc's iconv.
 #include "platform/desktop/cp437.h"
 
-const uint16_t cp437_unicode[256] = {
+#include <cerrno>
+#include <cwchar>
+
+namespace {
+
+const iconv_t none = reinterpret_cast<iconv_t>(-1);
+
+// What text memory shows for the bytes iconv's IBM437 takes as control characters: 00h to 1Fh,
+// then 7Fh.
+const wchar_t control_glyphs[33] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+    0x2302,
 };
 
-size_t cp437_to_utf8(const uint8_t* text, size_t length, uint8_t* out) {
-    size_t at = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const uint16_t c = cp437_unicode[text[i]];
-        if (c < 0x80) {
-            out[at++] = static_cast<uint8_t>(c);
-        } else if (c < 0x800) {
-            out[at++] = static_cast<uint8_t>(0xC0 | c >> 6);
-            out[at++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        } else {
-            out[at++] = static_cast<uint8_t>(0xE0 | c >> 12);
-            out[at++] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-            out[at++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        }
-    }
-    return at;
+wchar_t glyph_of_control(uint8_t b) {
+    return b < 0x20 ? control_glyphs[b] : control_glyphs[32];
 }
 
-int unicode_to_cp437(uint32_t character) {
-    for (int b = 1; b < 256; ++b) {
-        if (cp437_unicode[b] == character) {
-            return b;
+// One character through cd; false when cd has no form of it.
+bool convert(iconv_t cd, const char* in, size_t in_size, char* out, size_t& out_size) {
+    char* in_at = const_cast<char*>(in);  // iconv's own signature: it does not write the input
+    char* out_at = out;
+    size_t out_left = out_size;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const size_t done = iconv(cd, &in_at, &in_size, &out_at, &out_left);
+    size_t end_left = out_left;
+    if (done != static_cast<size_t>(-1)) {
+        iconv(cd, nullptr, nullptr, &out_at, &end_left);  // the set's closing shift, if any
+    }
+    out_size -= end_left;
+    return done != static_cast<size_t>(-1) && in_size == 0;
+}
+
+}  // namespace
+
+Cp437Charset::Cp437Charset(const char* codeset, locale_t rules) : rules_(rules) {
+    to_wide_ = iconv_open("WCHAR_T", codeset);
+    std::string translit = std::string(codeset) + "//TRANSLIT";
+    from_wide_ = iconv_open(translit.c_str(), "WCHAR_T");
+    if (to_wide_ == none || from_wide_ == none) {
+        if (to_wide_ != none) {
+            iconv_close(to_wide_);
+        }
+        if (from_wide_ != none) {
+            iconv_close(from_wide_);
+        }
+        to_wide_ = iconv_open("WCHAR_T", "ASCII");
+        from_wide_ = iconv_open("ASCII//TRANSLIT", "WCHAR_T");
+    }
+    cp437_to_wide_ = iconv_open("WCHAR_T", "IBM437");
+    wide_to_cp437_ = iconv_open("IBM437", "WCHAR_T");
+}
+
+Cp437Charset::~Cp437Charset() {
+    for (iconv_t cd : {to_wide_, from_wide_, cp437_to_wide_, wide_to_cp437_}) {
+        if (cd != none) {
+            iconv_close(cd);
         }
     }
-    return -1;
+}
+
+void Cp437Charset::encode(const uint8_t* text, size_t length, std::string& out) {
+    const locale_t own = rules_ != nullptr ? uselocale(rules_) : static_cast<locale_t>(nullptr);
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t b = text[i];
+        wchar_t wide = glyph_of_control(b);
+        if (b >= 0x20 && b != 0x7F) {
+            size_t size = sizeof wide;
+            if (cp437_to_wide_ == none ||
+                !convert(cp437_to_wide_, reinterpret_cast<const char*>(&b), 1,
+                         reinterpret_cast<char*>(&wide), size)) {
+                wide = b < 0x80 ? b : L'?';
+            }
+        }
+        char bytes[32];
+        size_t size = sizeof bytes;
+        if (from_wide_ != none &&
+            convert(from_wide_, reinterpret_cast<const char*>(&wide), sizeof wide, bytes, size)) {
+            out.append(bytes, size);
+        } else {
+            out += wide < 0x80 ? static_cast<char>(wide) : '?';
+        }
+    }
+    if (own != nullptr) {
+        uselocale(own);
+    }
+}
+
+uint8_t Cp437Charset::decode(const uint8_t* bytes, size_t count, size_t& used) {
+    used = 1;
+    if (to_wide_ == none) {
+        return '?';
+    }
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    size_t in_left = count;
+    wchar_t wide = 0;
+    char* out = reinterpret_cast<char*>(&wide);
+    size_t out_left = sizeof wide;
+    iconv(to_wide_, nullptr, nullptr, nullptr, nullptr);
+    const size_t done = iconv(to_wide_, &in, &in_left, &out, &out_left);
+    const bool one = out_left == 0;  // a character came out (and E2BIG stopped the next)
+    if (done == static_cast<size_t>(-1) && !one) {
+        if (errno == EINVAL) {
+            used = 0;
+            return 0;
+        }
+        return '?';
+    }
+    used = count - in_left;
+    if (!one || used == 0) {
+        used = 1;
+        return '?';
+    }
+    for (int b = 0; b < 33; ++b) {
+        if (b > 0 && control_glyphs[b] == wide) {
+            return static_cast<uint8_t>(b < 32 ? b : 0x7F);
+        }
+    }
+    uint8_t b = 0;
+    size_t size = 1;
+    if (wide_to_cp437_ != none && wide >= 0x80 &&
+        convert(wide_to_cp437_, reinterpret_cast<const char*>(&wide), sizeof wide,
+                reinterpret_cast<char*>(&b), size) && size == 1) {
+        return b;
+    }
+    return '?';
 }

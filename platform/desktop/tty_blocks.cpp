@@ -20,20 +20,42 @@ void put_number(int n, std::string& out) {
     out.append(digits, result.ptr);
 }
 
-// The SGR parameters for a colour: 38;2;r;g;b or 38;5;n (48 for the background).
-void put_colour(TtyColour colour, bool background, uint32_t key, std::string& out) {
-    out += background ? "48;" : "38;";
-    if (colour == TtyColour::xterm_256) {
-        out += "5;";
-        put_number(static_cast<int>(key), out);
-        return;
+// The SGR parameters of a 24-bit colour: 38;2;r;g;b (48 for the background).
+void put_direct(bool background, uint32_t rgb, std::string& out) {
+    out += background ? "48;2;" : "38;2;";
+    put_number(static_cast<int>(rgb >> 16), out);
+    out += ';';
+    put_number(static_cast<int>((rgb >> 8) & 0xFF), out);
+    out += ';';
+    put_number(static_cast<int>(rgb & 0xFF), out);
+}
+
+// The SGR parameters xterm takes for colour n of an indexed mode.
+std::string ecma48_colour(TtyColour colour, bool background, uint32_t n) {
+    std::string out;
+    if (colour == TtyColour::xterm_256 || colour == TtyColour::xterm_88) {
+        out = background ? "48;5;" : "38;5;";
+        put_number(static_cast<int>(n), out);
+    } else {
+        put_number(static_cast<int>((n < 8 ? 30 + n : 90 + n - 8) + (background ? 10 : 0)), out);
     }
-    out += "2;";
-    put_number(static_cast<int>(key >> 16), out);
-    out += ';';
-    put_number(static_cast<int>((key >> 8) & 0xFF), out);
-    out += ';';
-    put_number(static_cast<int>(key & 0xFF), out);
+    return out;
+}
+
+// The cursor address and cursor right of ECMA-48, as xterm and its kin have them: their
+// parameters may then be left out where they are 1.
+const char ecma48_cup[] = "\x1B[%i%p1%d;%p2%dH";
+const char ecma48_cuf[] = "\x1B[%p1%dC";
+
+int colour_count(TtyColour colour) {
+    switch (colour) {
+    case TtyColour::xterm_256: return 256;
+    case TtyColour::xterm_88: return 88;
+    case TtyColour::ansi_16: return 16;
+    case TtyColour::ansi_8: return 8;
+    case TtyColour::direct_24: break;
+    }
+    return 0;
 }
 
 // Cell n of cells across size pixels: the pixels whose left edges it covers, at least one.
@@ -42,13 +64,25 @@ TtySpan span(int n, int cells, int size) {
     return {first, std::max((n + 1) * size / cells, first + 1)};
 }
 
-int distance2(uint32_t a, uint32_t b) {
-    int sum = 0;
+int64_t distance2(uint32_t a, uint32_t b) {
+    int64_t sum = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        const int64_t d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
         sum += d * d;
     }
     return sum;
+}
+
+// The squared distance in luma and the two colour differences (ITU-R BT.601's YCbCr), these
+// counted four times: a grey then stays grey, or black or white, rather than a hue as bright.
+int64_t luma_chroma_distance2(uint32_t a, uint32_t b) {
+    const int64_t dr = static_cast<int>(a >> 16) - static_cast<int>(b >> 16);
+    const int64_t dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+    const int64_t db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    const int64_t y = 299 * dr + 587 * dg + 114 * db;
+    const int64_t cb = -169 * dr - 331 * dg + 500 * db;
+    const int64_t cr = 500 * dr - 419 * dg - 81 * db;
+    return y * y + 4 * (cb * cb + cr * cr);
 }
 
 }  // namespace
@@ -59,6 +93,74 @@ TtyColour tty_colour_from(const char* colorterm) {
         return TtyColour::direct_24;
     }
     return TtyColour::xterm_256;
+}
+
+bool tty_can_draw(const TtyTerminal& terminal, const char* colorterm, TtyColour& colour,
+                  std::string& why) {
+    const std::string term = "the terminal (TERM=" + terminal.name + ")";
+    if (terminal.name.empty()) {
+        why = "no terminal type (TERM is not set) to draw the picture with";
+        return false;
+    }
+    if (!terminal.known) {
+        why = term + " is not known to terminfo";
+        return false;
+    }
+    if (terminal.cup.empty()) {
+        why = term + " cannot move its cursor";
+        return false;
+    }
+    colour = tty_colour_from(colorterm);
+    if (colour == TtyColour::direct_24 || terminal.rgb) {
+        colour = TtyColour::direct_24;
+        return true;
+    }
+    for (TtyColour indexed : {TtyColour::xterm_256, TtyColour::xterm_88, TtyColour::ansi_16,
+                              TtyColour::ansi_8}) {
+        if (terminal.colours >= colour_count(indexed)) {
+            colour = indexed;
+            return true;
+        }
+    }
+    why = term + " has no colours";
+    return false;
+}
+
+uint32_t tty_palette_rgb(TtyColour colour, uint32_t n) {
+    if (colour == TtyColour::direct_24) {
+        return n;
+    }
+    if (colour != TtyColour::xterm_88 || n < 16) {
+        return xterm_rgb(static_cast<uint8_t>(n));
+    }
+    if (n >= 80) {
+        static const uint32_t greys[8] = {46, 92, 115, 139, 162, 185, 208, 231};
+        const uint32_t grey = greys[n - 80];
+        return grey << 16 | grey << 8 | grey;
+    }
+    static const uint32_t level[4] = {0, 139, 205, 255};
+    const uint32_t cube = n - 16;
+    return level[cube / 16] << 16 | level[cube / 4 % 4] << 8 | level[cube % 4];
+}
+
+// Among the 256 and 88 colours, with their grey ramps, the plain distance in RGB chooses well;
+// among 16 or 8 it would show a mid grey as yellow, so there hue counts more than brightness.
+uint32_t tty_nearest(TtyColour colour, uint32_t rgb) {
+    if (colour == TtyColour::direct_24) {
+        return rgb;
+    }
+    const uint32_t count = static_cast<uint32_t>(colour_count(colour));
+    const auto distance = count > 16 ? distance2 : luma_chroma_distance2;
+    uint32_t best = count > 16 ? 16 : 0;
+    int64_t best_distance = distance(rgb, tty_palette_rgb(colour, best));
+    for (uint32_t n = best + 1; n < count; ++n) {
+        const int64_t d = distance(rgb, tty_palette_rgb(colour, n));
+        if (d < best_distance) {
+            best = n;
+            best_distance = d;
+        }
+    }
+    return best;
 }
 
 uint32_t xterm_rgb(uint8_t n) {
@@ -78,16 +180,7 @@ uint32_t xterm_rgb(uint8_t n) {
 }
 
 uint8_t xterm_nearest(uint32_t rgb) {
-    int best = 16;
-    int best_distance = distance2(rgb, xterm_rgb(16));
-    for (int n = 17; n < 256; ++n) {
-        const int d = distance2(rgb, xterm_rgb(static_cast<uint8_t>(n)));
-        if (d < best_distance) {
-            best = n;
-            best_distance = d;
-        }
-    }
-    return static_cast<uint8_t>(best);
+    return static_cast<uint8_t>(tty_nearest(TtyColour::xterm_256, rgb));
 }
 
 TtyPlacement tty_placement(int cols, int rows) {
@@ -119,19 +212,51 @@ int tty_brightness(uint8_t index) {
            114 * static_cast<int>(rgb & 0xFF);
 }
 
-std::string tty_enter_screen() {
-    return "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
+std::string tty_enter_screen(const TtyTerminal* terminal) {
+    if (terminal == nullptr) {
+        return "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
+    }
+    return terminal->smcup + terminal->civis + terminal->rmam + terminal->sgr0 + terminal->clear;
 }
 
-std::string tty_leave_screen() {
-    return "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
+std::string tty_leave_screen(const TtyTerminal* terminal) {
+    if (terminal == nullptr) {
+        return "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
+    }
+    const std::string& away = terminal->rmcup.empty() ? terminal->clear : terminal->rmcup;
+    return terminal->sgr0 + terminal->smam + terminal->cnorm + away;
 }
 
-TtyPicture::TtyPicture(TtyColour colour, bool utf8) : colour_(colour), utf8_(utf8) {
+TtyPicture::TtyPicture(TtyColour colour, bool utf8, const TtyTerminal* terminal)
+    : colour_(colour), utf8_(utf8) {
     for (int i = 0; i < 256; ++i) {
         const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
-        key_[i] = colour == TtyColour::direct_24 ? rgb : xterm_nearest(rgb);
+        key_[i] = tty_nearest(colour, rgb);
         brightness_[i] = tty_brightness(static_cast<uint8_t>(i));
+    }
+    if (terminal != nullptr) {
+        cup_ = terminal->cup;
+        cuf_ = terminal->cuf;
+        cuf1_ = terminal->cuf1;
+        ecma48_cup_ = cup_ == ecma48_cup;
+        ecma48_cuf_ = cuf_ == ecma48_cuf && cuf1_ == "\x1B[C";
+    }
+    // An SGR sequence from terminfo gives its parameters, to join those of the other colour.
+    const auto code_of = [&](const std::string& capability, bool background, uint32_t n) {
+        if (terminal == nullptr) {
+            return ColourCode{ecma48_colour(colour, background, n), true};
+        }
+        const std::string sequence = tty_expand(capability, static_cast<int>(n));
+        const bool sgr = sequence.size() > 3 && sequence.compare(0, 2, "\x1B[") == 0 &&
+                         sequence.back() == 'm' &&
+                         sequence.find_first_not_of("0123456789;", 2) == sequence.size() - 1;
+        return sgr ? ColourCode{sequence.substr(2, sequence.size() - 3), true}
+                   : ColourCode{sequence, false};
+    };
+    const int count = colour_count(colour);
+    for (int n = 0; n < count; ++n) {
+        fg_codes_[n] = code_of(terminal != nullptr ? terminal->setaf : "", false, static_cast<uint32_t>(n));
+        bg_codes_[n] = code_of(terminal != nullptr ? terminal->setab : "", true, static_cast<uint32_t>(n));
     }
 }
 
@@ -239,7 +364,9 @@ void TtyPicture::move_to(int x, int y, std::string& out) {
     if (cursor_y_ == y && cursor_x_ == x) {
         return;
     }
-    if (cursor_y_ == y && cursor_x_ >= 0 && cursor_x_ < x) {
+    if (!ecma48_cup_ || (!ecma48_cuf_ && cursor_y_ == y && cursor_x_ >= 0 && cursor_x_ < x)) {
+        out += tty_expand(cup_, y, x);
+    } else if (cursor_y_ == y && cursor_x_ >= 0 && cursor_x_ < x) {
         out += "\x1B[";
         if (x - cursor_x_ > 1) {
             put_number(x - cursor_x_, out);
@@ -272,24 +399,43 @@ void TtyPicture::put_cell(Cell cell, std::string& out) {
     out += upper_half;
 }
 
-// Sends the colours that differ from those set, in one SGR sequence.
+// Sends the colours that differ from those set, in one SGR sequence where the terminal's
+// colours are SGR parameters.
 void TtyPicture::set_colours(int64_t fg, int64_t bg, std::string& out) {
-    const bool new_fg = fg_ != fg;
-    const bool new_bg = bg_ != bg;
+    bool new_fg = fg_ != fg;
+    bool new_bg = bg_ != bg;
     if (!new_fg && !new_bg) {
         return;
     }
-    out += "\x1B[";
-    if (new_fg) {
-        put_colour(colour_, false, static_cast<uint32_t>(fg), out);
+    const bool direct = colour_ == TtyColour::direct_24;
+    if (!direct && new_fg && !fg_codes_[fg].parameters) {
+        out += fg_codes_[fg].text;
+        new_fg = false;
     }
-    if (new_bg) {
-        if (new_fg) {
-            out += ';';
+    if (!direct && new_bg && !bg_codes_[bg].parameters) {
+        out += bg_codes_[bg].text;
+        new_bg = false;
+    }
+    const auto put = [&](bool background, int64_t key) {
+        if (direct) {
+            put_direct(background, static_cast<uint32_t>(key), out);
+        } else {
+            out += (background ? bg_codes_ : fg_codes_)[key].text;
         }
-        put_colour(colour_, true, static_cast<uint32_t>(bg), out);
+    };
+    if (new_fg || new_bg) {
+        out += "\x1B[";
+        if (new_fg) {
+            put(false, fg);
+        }
+        if (new_bg) {
+            if (new_fg) {
+                out += ';';
+            }
+            put(true, bg);
+        }
+        out += 'm';
     }
-    out += 'm';
     fg_ = fg;
     bg_ = bg;
 }

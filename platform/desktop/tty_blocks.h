@@ -14,10 +14,55 @@
 enum class TtyColour {
     xterm_256,  // the nearest of the xterm 256 colours (38;5;n)
     direct_24,  // 24-bit colour (38;2;r;g;b)
+    xterm_88,   // the nearest of the xterm 88 colours
+    ansi_16,    // the nearest of the 16 colours of xterm's defaults
+    ansi_8,     // the nearest of the first 8 of them
 };
+
+// What a terminal can do, from its terminfo entry: the capability strings as terminfo holds
+// them (parameters unexpanded), each empty where the terminal lacks it.
+struct TtyTerminal {
+    std::string name;   // TERM, empty when unset
+    bool known = false; // terminfo has an entry for it
+    std::string clear;  // clear the screen, cursor top left
+    std::string cup;    // cursor to row, column
+    std::string cuf;    // cursor right n columns
+    std::string cuf1;   // cursor right one column
+    std::string smcup;  // to the alternate screen
+    std::string rmcup;
+    std::string civis;  // cursor hidden
+    std::string cnorm;
+    std::string rmam;   // no line wrap at the right edge
+    std::string smam;
+    std::string sgr0;   // attributes and colours back to the terminal's own
+    std::string setaf;  // foreground colour n
+    std::string setab;
+    int colours = -1;   // how many colours setaf and setab take; -1 for none
+    bool rgb = false;   // setaf and setab take 0xRRGGBB (terminfo's RGB)
+};
+
+// The terminfo entry of the terminal named term (TERM; null when unset), read with fd as the
+// terminal (-1 for none); an entry that is not known when terminfo has none.
+TtyTerminal tty_terminal_load(const char* term, int fd);
+
+// A capability's string with its parameters filled in (terminfo's tparm).
+std::string tty_expand(const std::string& capability, int p1, int p2 = 0);
 
 // 24-bit when COLORTERM (null when unset) says truecolor or 24bit, else the 256 colours.
 TtyColour tty_colour_from(const char* colorterm);
+
+// How the terminal shows the picture's colours: 24-bit when COLORTERM says truecolor or 24bit or
+// the terminal's colours are RGB, else the most of 256, 88, 16 or 8 colours it has. False, with
+// the reason in why, when the terminal can draw no picture: terminfo does not know it, it cannot
+// move its cursor, or it has fewer than 8 colours and no COLORTERM.
+bool tty_can_draw(const TtyTerminal& terminal, const char* colorterm, TtyColour& colour,
+                  std::string& why);
+
+// The number of colours of an indexed mode, the one nearest to 0xRRGGBB (the xterm 256 and 88
+// leave out their first 16, since every terminal theme changes them), and colour n as
+// 0xRRGGBB. Direct colour is its own nearest.
+uint32_t tty_nearest(TtyColour colour, uint32_t rgb);
+uint32_t tty_palette_rgb(TtyColour colour, uint32_t n);
 
 // The xterm colour nearest to 0xRRGGBB, from the colour cube and grey ramp (16 to 255); the
 // first 16 are left out, since every terminal theme changes them.
@@ -51,16 +96,20 @@ TtySpan tty_rows(const TtyPlacement& placement, int pixel_row);
 // in the picture however small it is.
 int tty_brightness(uint8_t index);
 
-// To the alternate screen, cursor hidden, no line wrap at the right edge, screen cleared; and back.
-std::string tty_enter_screen();
-std::string tty_leave_screen();
+// To the alternate screen, cursor hidden, no line wrap at the right edge, screen cleared; and back
+// (to the main screen, or a cleared screen where the terminal has no alternate one). Each with
+// what the terminal has of these; without a terminal, in xterm's sequences (ECMA-48).
+std::string tty_enter_screen(const TtyTerminal* terminal = nullptr);
+std::string tty_leave_screen(const TtyTerminal* terminal = nullptr);
 
 // What one terminal shows of the picture, and the bytes that bring it up to date.
 class TtyPicture {
 public:
     // A terminal whose character set is not UTF-8 cannot be sent the half block: each of its
-    // cells is a space in the brighter colour of the cell's two halves.
-    explicit TtyPicture(TtyColour colour, bool utf8 = true);
+    // cells is a space in the brighter colour of the cell's two halves. The cursor moves and
+    // colours are the terminal's (from its terminfo entry, which must move the cursor), or
+    // without one xterm's (ECMA-48).
+    explicit TtyPicture(TtyColour colour, bool utf8 = true, const TtyTerminal* terminal = nullptr);
 
     // The terminal's size in cells. A change repaints every cell at the next draw.
     void resize(int cols, int rows);
@@ -93,8 +142,22 @@ private:
     void put_cell(Cell cell, std::string& out);
     void set_colours(int64_t fg, int64_t bg, std::string& out);
 
+    // How a colour of an indexed mode is sent: SGR parameters that join the other colour's in
+    // one sequence, or a sequence of its own.
+    struct ColourCode {
+        std::string text;
+        bool parameters = true;
+    };
+
     TtyColour colour_;
     bool utf8_;
+    std::string cup_;  // the terminal's cursor moves, unless they are ECMA-48's
+    std::string cuf_;
+    std::string cuf1_;
+    bool ecma48_cup_ = true;
+    bool ecma48_cuf_ = true;
+    ColourCode fg_codes_[256];
+    ColourCode bg_codes_[256];
     uint32_t key_[256];  // palette index -> the colour sent: 0xRRGGBB, or an xterm colour
     int brightness_[256];
     int cols_ = 0;

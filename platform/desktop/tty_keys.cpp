@@ -66,45 +66,18 @@ uint8_t ss3_key(uint8_t final) {
     }
 }
 
-// Bytes of a UTF-8 character from its first byte; 0 for a byte that cannot start one.
-size_t utf8_length(uint8_t first) {
-    if (first >= 0xC2 && first <= 0xDF) return 2;
-    if (first >= 0xE0 && first <= 0xEF) return 3;
-    if (first >= 0xF0 && first <= 0xF4) return 4;
-    return 0;
-}
-
-// A character beyond ASCII, typed with a keyboard layout or compose key a PC lacks: its code
-// page 437 byte with scan code 0, or '?' when code page 437 has no such character.
-uint16_t unicode_key(const uint8_t* bytes, size_t length) {
-    uint32_t c = bytes[0] & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        c = c << 6 | (bytes[i] & 0x3F);
-    }
-    const int b = unicode_to_cp437(c);
-    return static_cast<uint16_t>(b > 0 ? b : '?');
-}
-
 // Decodes one key at bytes; returns the bytes it took, or 0 when the key has not fully arrived.
-size_t decode_one(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words) {
+// A character beyond ASCII comes from a keyboard layout or compose key a PC lacks.
+size_t decode_one(Cp437Charset* charset, const uint8_t* bytes, size_t count,
+                  std::vector<uint16_t>& words) {
     const uint8_t first = bytes[0];
     if (first >= 0x80) {
-        const size_t length = utf8_length(first);
-        if (length == 0) {
-            words.push_back('?');
-            return 1;
+        size_t used = 1;
+        const uint8_t b = charset != nullptr ? charset->decode(bytes, count, used) : '?';
+        if (used > 0) {
+            words.push_back(b);
         }
-        if (count < length) {
-            return 0;
-        }
-        for (size_t i = 1; i < length; ++i) {
-            if ((bytes[i] & 0xC0) != 0x80) {
-                words.push_back('?');
-                return i;
-            }
-        }
-        words.push_back(unicode_key(bytes, length));
-        return length;
+        return used;
     }
     if (first != esc) {
         words.push_back(char_key_word(first));
@@ -184,7 +157,7 @@ void tty_keys_feed(TtyKeys& keys, const uint8_t* bytes, size_t count, std::vecto
         count -= take;
         size_t at = 0;
         while (at < length) {
-            const size_t used = decode_one(buffer + at, length - at, words);
+            const size_t used = decode_one(keys.charset, buffer + at, length - at, words);
             if (used == 0) {
                 break;
             }

@@ -6,14 +6,18 @@
 
 #include <vector>
 
-// Bytes of a key that has not fully arrived: the start of an escape sequence or of a UTF-8
-// character, kept for the next read.
+class Cp437Charset;
+
+// Bytes of a key that has not fully arrived: the start of an escape sequence or of a character
+// of more than one byte, kept for the next read; and the terminal's character set (none: ASCII).
 struct TtyKeys {
     uint8_t held[32];
     size_t held_count = 0;
+    Cp437Charset* charset = nullptr;
 };
 
-// Decodes typed bytes into key words (appended to words): a character as the key that types it,
+// Decodes typed bytes into key words (appended to words): a character as the key that types it
+// (one beyond ASCII as its code page 437 byte and scan code 0, '?' where there is none),
 // an arrow or function key's escape sequence as 0 and its PC scan code, ESC and a character as
 // Alt with that key. A sequence cut off at the end is held for the next call. Sequences of keys
 // a PC keyboard lacks give nothing.

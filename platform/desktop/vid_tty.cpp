@@ -168,6 +168,12 @@ bool tty_open(char* why, size_t why_size) {
                                            : "no terminal to draw the picture in and read the keys from");
         return false;
     }
+    TtyColour colour;
+    std::string why_not;
+    if (!tty_can_draw(tty_terminal(), std::getenv("COLORTERM"), colour, why_not)) {
+        std::snprintf(why, why_size, "%s", why_not.c_str());
+        return false;
+    }
     tty_raw();  // the answers unechoed, and read as they come
     if (!tty_has_keyboard()) {
         std::snprintf(why, why_size, "the terminal is in use by another zorvane-intro");
@@ -180,9 +186,9 @@ bool tty_open(char* why, size_t why_size) {
     if (!own_fd) {
         out_fd = tty_fd();
     }
-    leave = tty_leave_screen();
+    leave = tty_leave_screen(&tty_terminal());
     tty_set_restore_bytes(leave.c_str());
-    const std::string enter = tty_enter_screen();
+    const std::string enter = tty_enter_screen(&tty_terminal());
     tty_write(enter.data(), enter.size());
     choose_way();
     switch (way) {
@@ -195,7 +201,7 @@ bool tty_open(char* why, size_t why_size) {
         leave = tty_sixel_erase() + leave;
         break;
     case TtyWay::blocks:
-        picture.emplace(tty_colour_from(std::getenv("COLORTERM")), tty_is_utf8());
+        picture.emplace(colour, tty_is_utf8(), &tty_terminal());
         break;
     }
     tty_set_restore_bytes(leave.c_str());
@@ -283,7 +289,7 @@ void tty_poll() {
 
 // The frame in flight was cut short: what the terminal shows is drawn anew, at its size now.
 void tty_resume() {
-    pending = tty_enter_screen();
+    pending = tty_enter_screen(&tty_terminal());
     sent = 0;
     tty_set_restore_bytes(leave.c_str());
     read_size();

@@ -316,7 +316,7 @@ def check_end(intro, status, expected_status, expected_screen):
 
 
 def environment(args, display):
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
     env.pop("WAYLAND_DISPLAY", None)
     if display is None:
         env.pop("DISPLAY", None)
@@ -353,6 +353,8 @@ def run_case(args):
         env = environment(args, display)
         if args.case == "pace":
             env["INTRO_FRAME_LOG"] = "1"
+        if args.case == "dumb_terminal":
+            env["TERM"] = "dumb"
         if args.case == "key_opengl":
             env["SDL_RENDER_DRIVER"] = "opengl"  # the GL path, even where GL draws on the CPU
         frames = capture_frames(args) if args.case.startswith("key") else None
@@ -421,6 +423,9 @@ ENDINGS = {
     # a console that cannot be written ends the program with the I/O code of a failed write.
     "no_terminal": (lambda args, display, window, intro: key(display, window, "Return"), 0,
                     b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)),
+    # A terminal that terminfo says cannot clear or move its cursor: plain lines, uncleared.
+    "dumb_terminal": (lambda args, display, window, intro: key(display, window, "Return"), 0,
+                      b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)),
     "console_fails": (lambda args, display, window, intro: key(display, window, "Return"), 101, b""),
     "sigterm": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGTERM),
                 -signal.SIGTERM, b""),

@@ -23,7 +23,7 @@ class Pane:
     it records the terminal's mode before and after and the intro's status, and writes nothing
     (but its own note of a signal that ended the intro)."""
 
-    def __init__(self, args, cols, rows, colorterm):
+    def __init__(self, args, cols, rows, colorterm, term):
         self.args = args
         self.work = args.work
         self.server = "zorvane-tty-%d-%s" % (os.getpid(), args.case)
@@ -31,7 +31,7 @@ class Pane:
             path = os.path.join(self.work, name)
             if os.path.exists(path):
                 os.remove(path)
-        env = ["LANG=C.UTF-8", "LC_ALL=C.UTF-8"]
+        env = ["LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=" + term]
         if colorterm:
             env.append("COLORTERM=" + colorterm)
         if args.lsan_suppressions:
@@ -125,7 +125,8 @@ class ShellPane(Pane):
         for name in os.listdir(self.work):
             if name.startswith("out-"):
                 os.remove(os.path.join(self.work, name))
-        env = ["LANG=C.UTF-8", "LC_ALL=C.UTF-8", "COLORTERM=truecolor", "PS1='$ '", "HISTFILE=/dev/null"]
+        env = ["LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=tmux-256color", "COLORTERM=truecolor", "PS1='$ '",
+               "HISTFILE=/dev/null"]
         if args.lsan_suppressions:
             env.append("LSAN_OPTIONS=print_suppressions=0:suppressions=" + args.lsan_suppressions)
         self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows),
@@ -286,14 +287,21 @@ def read_for(master, seconds):
 
 
 @contextlib.contextmanager
-def intro_in_pty(args):
+def intro_in_pty(args, changes=None):
     """The intro with no display in a new 80x25 pseudo-terminal, its controlling terminal:
-    (master, slave, process), and all of them ended afterwards."""
+    (master, slave, process), and all of them ended afterwards. changes: environment variables
+    to set, or to remove where None."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")  # 80x25
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", COLORTERM="truecolor")
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", COLORTERM="truecolor",
+               TERM="xterm-256color")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
+    for name, value in (changes or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     if args.lsan_suppressions:
         env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + args.lsan_suppressions
     intro = subprocess.Popen([args.intro], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
@@ -368,13 +376,64 @@ def stalled(args):
         check(len(flowing) > 0, "no frames once the terminal reads again")
 
 
+def until_end(master, intro, seconds=10):
+    """What the terminal is sent until the intro ends."""
+    shown = b""
+    give_up = time.monotonic() + seconds
+    while intro.poll() is None and time.monotonic() < give_up:
+        shown += read_for(master, 0.1)
+    return shown + read_for(master, 0.2)
+
+
+def no_picture(args):
+    """Where terminfo does not say how to move the cursor (TERM=dumb, TERM unset, a terminal it
+    does not know), no picture is drawn: with no display, one line on standard error, status 1,
+    and not a byte sent to the terminal."""
+    for term in ("dumb", None, "no-such-terminal"):
+        with intro_in_pty(args, {"TERM": term}) as (master, _, intro):
+            shown = until_end(master, intro)
+            check(intro.poll() is not None, "TERM=%s: still running, the terminal shows %r"
+                  % (term, shown[:100]))
+            lines = intro.stderr.read().decode(errors="replace").splitlines()
+            check(intro.returncode == 1, "TERM=%s: status %s" % (term, intro.returncode))
+            check(len(lines) == 1 and lines[0].startswith("zorvane-intro: cannot open a window: ")
+                  and "TERM" in lines[0], "TERM=%s: standard error %r" % (term, lines))
+            check(shown == b"", "TERM=%s: the terminal was sent %r" % (term, shown[:100]))
+            print("TERM=%s: %s" % (term or " (unset)", lines[0]))
+
+
+def charsets(args):
+    """The closing text in the terminal's character set: UTF-8, Latin-1 (a locale made for the
+    test, since a fresh machine has none) and ASCII (the C locale), where the filled square of
+    the first line becomes "?"."""
+    locales = os.path.join(args.work, "locales")
+    latin1 = "en_US.ISO-8859-1"
+    if not os.path.isdir(os.path.join(locales, latin1)):
+        os.makedirs(locales, exist_ok=True)
+        made = subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                               os.path.join(locales, latin1)], capture_output=True, text=True)
+        check(os.path.isdir(os.path.join(locales, latin1)), "localedef: %s" % made.stderr)
+    for locale, encoding in (("C.UTF-8", "utf-8"), (latin1, "latin-1"), ("C", "ascii")):
+        changes = {"LANG": locale, "LC_ALL": locale, "LOCPATH": locales if locale == latin1 else None}
+        with intro_in_pty(args, changes) as (master, _, intro):
+            check(b"\x1b[?1049h" in read_for(master, 1.0), "%s: no picture" % locale)
+            os.write(master, b"x")
+            shown = until_end(master, intro)
+            check(intro.returncode == 0, "%s: status %s" % (locale, intro.returncode))
+            clear = b"\x1b[H\x1b[2J"
+            text = shown[shown.rfind(clear) + len(clear):]
+            expected = b"".join(line.encode(encoding, errors="replace") + b"\r\n"
+                                for line in CLOSING_LINES)
+            check(text == expected, "%s: the closing text is %r, expected %r"
+                  % (locale, text[:60], expected[:60]))
+            print("%s: %r" % (locale, text[:20]))
+
+
 def run_case(args, pane):
-    if args.case in ("key", "key_256"):
+    if args.case in PICTURES:
         pane.wait_for_picture()
-        if args.case == "key":
-            pane.check_picture("24", "picture-24bit")
-        else:
-            pane.check_picture("256", "picture-256")
+        mode, _ = PICTURES[args.case]
+        pane.check_picture(mode, "picture-" + mode)
         pane.tmux("send-keys", "x")
         check(pane.status() == 0, "status %d after a key" % pane.status())
         expect_screen(pane, CLOSING_LINES)
@@ -428,6 +487,15 @@ def run_case(args, pane):
 
 JOB_CASES = ("ctrl_z", "stop_cont", "bg", "background_start")
 
+# The cases that look at the picture: its colours, and the terminal (TERM, COLORTERM unset but
+# for key) that has them. tmux's own default is "screen", of 8 colours.
+PICTURES = {
+    "key": ("24", "tmux-256color"),
+    "key_256": ("256", "tmux-256color"),
+    "key_16": ("16", "xterm-16color"),
+    "key_8": ("8", "screen"),
+}
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -443,15 +511,19 @@ def main():
     cols, rows = (int(n) for n in args.size.split("x"))
     pane = None
     try:
-        if args.case in ("stalled", "after_drain"):
-            stalled(args) if args.case == "stalled" else after_drain(args)
+        alone = {"stalled": stalled, "after_drain": after_drain, "no_picture": no_picture,
+                 "charsets": charsets}
+        if args.case in alone:
+            alone[args.case](args)
             print("ok:", args.case)
             return 0
         if args.case in JOB_CASES:
             pane = ShellPane(args, cols, rows)
             job_control(args, pane)
         else:
-            pane = Pane(args, cols, rows, "" if args.case == "key_256" else args.colorterm)
+            term = PICTURES.get(args.case, ("", "tmux-256color"))[1]
+            colorterm = args.colorterm if args.case not in PICTURES or args.case == "key" else ""
+            pane = Pane(args, cols, rows, colorterm, term)
             run_case(args, pane)
     except Failure as failure:
         print("FAILED:", failure)

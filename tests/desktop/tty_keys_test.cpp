@@ -1,4 +1,5 @@
-// tty_keys_test.cpp -- what bytes typed in a terminal become, and code page 437 as UTF-8.
+// tty_keys_test.cpp -- what bytes typed in a terminal become, and code page 437 in the terminal's
+// character set.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,10 @@
 
 namespace {
 
-std::vector<uint16_t> decode(const std::string& bytes) {
+std::vector<uint16_t> decode(const std::string& bytes, const char* codeset = "UTF-8") {
+    Cp437Charset charset(codeset);
     TtyKeys keys;
+    keys.charset = &charset;
     std::vector<uint16_t> words;
     tty_keys_feed(keys, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), words);
     tty_keys_flush(keys, words);
@@ -56,7 +59,9 @@ TEST(TtyKeys, ASequenceSplitAcrossReadsIsHeld) {
     const std::string sequences[] = {"\x1b[24~", "\x1bOQ", "\xe2\x96\xa0"};
     for (const std::string& sequence : sequences) {
         for (size_t cut = 1; cut < sequence.size(); ++cut) {
+            Cp437Charset charset("UTF-8");
             TtyKeys keys;
+            keys.charset = &charset;
             std::vector<uint16_t> words;
             tty_keys_feed(keys, reinterpret_cast<const uint8_t*>(sequence.data()), cut, words);
             EXPECT_TRUE(words.empty()) << "cut at " << cut;
@@ -68,16 +73,69 @@ TEST(TtyKeys, ASequenceSplitAcrossReadsIsHeld) {
     }
 }
 
-TEST(Cp437, Utf8Form) {
-    const uint8_t text[] = {254, ' ', 'K', 0x80, 0xB3, 0x01, 0xE1, 0x00};
-    uint8_t out[sizeof text * 3];
-    const size_t length = cp437_to_utf8(text, sizeof text, out);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), length),
-              "\u25a0 K\u00c7\u2502\u263a\u00df ");
-    for (int b = 1; b < 256; ++b) {
-        if (b != ' ') {
-            EXPECT_EQ(unicode_to_cp437(cp437_unicode[b]), b) << "byte " << b;
+// The characters typed in a terminal of another character set, and bytes that are none of it.
+TEST(TtyKeys, CharactersOfTheTerminalsSet) {
+    struct Case {
+        const char* codeset;
+        const char* bytes;
+        std::vector<uint16_t> words;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", "\xe9", {0x0082}},           // é
+        {"ISO-8859-1", "\xb5\xff", {0x00E6, 0x0098}},  // µ, ÿ
+        {"ISO-8859-1", "\xa4x", {'?', 0x2D78}},      // ¤, which code page 437 lacks
+        {"ISO-8859-15", "\xa4", {'?'}},              // the euro sign there
+        {"KOI8-R", "\x80\xc1", {0x00C4, '?'}},        // a box-drawing line, Cyrillic a
+        {"ANSI_X3.4-1968", "\xe9x", {'?', 0x2D78}},   // the C locale's ASCII: no such character
+        {"UTF-8", "\xe2\x98\xba", {0x0001}},          // the smiling face of byte 1
+        {"UTF-8", "\xc3x", {'?', 0x2D78}},            // a character cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c.bytes, c.codeset), c.words) << c.codeset << " \"" << c.bytes << "\"";
+    }
+}
+
+// Each line byte as the terminal's character set has it: transliterated where it lacks the
+// character, "?" where nothing stands in.
+TEST(Cp437, LinesInTheTerminalsSet) {
+    const uint8_t text[] = {254, ' ', 'K', 0x80, 0xB3, 0x01, 0xE1, 0x00, 0xE6};
+    const struct {
+        const char* codeset;
+        std::string line;
+    } cases[] = {
+        {"UTF-8", "\u25a0 K\u00c7\u2502\u263a\u00df \u00b5"},
+        {"ISO-8859-1", "? K\xc7|?\xdf \xb5"},
+        {"ANSI_X3.4-1968", "? K?|?ss u"},
+        {"no-such-set", "? K?|?ss u"},  // taken as ASCII
+    };
+    for (const auto& c : cases) {
+        Cp437Charset charset(c.codeset);
+        std::string line;
+        charset.encode(text, sizeof text, line);
+        EXPECT_EQ(line, c.line) << c.codeset;
+    }
+}
+
+// Every byte whose character a set has comes back from it as that byte: the control bytes'
+// glyphs and code page 437's upper half, in UTF-8 and in Latin-1 (where it has them).
+TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
+    for (const auto& [codeset, all] : {std::pair{"UTF-8", 160}, std::pair{"ISO-8859-1", 50}}) {
+        Cp437Charset charset(codeset);
+        int found = 0;
+        for (int b = 1; b < 256; ++b) {
+            const uint8_t byte = static_cast<uint8_t>(b);
+            std::string form;
+            charset.encode(&byte, 1, form);
+            if (static_cast<uint8_t>(form[0]) < 0x80) {
+                continue;  // ASCII, or not in the set: "?" or a transliteration
+            }
+            size_t used = 0;
+            EXPECT_EQ(charset.decode(reinterpret_cast<const uint8_t*>(form.data()), form.size(), used), b)
+                << codeset << " byte " << b;
+            EXPECT_EQ(used, form.size()) << codeset << " byte " << b;
+            ++found;
         }
+        EXPECT_GE(found, all) << codeset;
     }
 }
 
