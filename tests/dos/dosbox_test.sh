@@ -66,7 +66,7 @@ case $case in
 picture)
     # Slower than DOSBox's usual 3000 cycles, so that fewer frames reach the screen while the
     # display is being drawn (see below).
-    dos_cycles=1000
+    dos_cycles='fixed 1000'
     {
         echo "@echo off"
         echo "DOSPROBE F"
