@@ -96,8 +96,13 @@ c:
 RUN.BAT
 EOF
     rm -f "$dos_work"/captures/*
+    dosbox_launch "$dos_work/dosbox.conf"
+}
+
+# Starts DOSBox with the configuration file named, in the current folder, and waits for its window.
+dosbox_launch() {
     HOME=$dos_work/home SDL_AUDIODRIVER=dummy timeout 200 \
-        dosbox -conf "$dos_work/dosbox.conf" -noconsole >"$dos_work/dosbox.log" 2>&1 &
+        dosbox -conf "$1" -noconsole >"$dos_work/dosbox.log" 2>&1 &
     dosbox_pid=$!
     dosbox_window=$(timeout 30 xdotool search --sync --name '^DOSBox' 2>/dev/null | head -n 1)
     [ -n "$dosbox_window" ] || dosbox_fail "no DOSBox window: $(cat "$dos_work/dosbox.log")"

@@ -15,6 +15,8 @@
 #   fixed3000  at DOSBox's real-mode speed of 3000 cycles the machine is slower than 70 frames a
 #            second: the pace never waits, and the rate is below 70
 #   max      cycles=max: 70 frames a second, within 3 %
+#   conf     platform/dos/dosbox.conf, as scripts/run-dos uses it: the animation at once in a
+#            960x720 window, the text screen after a key, kept until the next key closes DOSBox
 # After key, tall, break and memory, the interrupt vectors that the program hooks are as before.
 # usage: dosbox_test.sh CASE DOS_DIR DOSPROBE.COM DOS_CHECK INTRO_CAPTURE WORK
 set -u
@@ -244,6 +246,36 @@ fixed3000 | max)
         expect "below 70 frames a second: $rate" awk -v r="$rate" 'BEGIN { exit !(r < 70) }'
         expect "no frame waited: $waits" test "$waits" = 0
     fi
+    ;;
+conf)
+    conf=$(cd "$(dirname "$0")/../../platform/dos" && pwd)/dosbox.conf
+    cd "$dos_c" || dosbox_fail "no $dos_c"
+    dosbox_launch "$conf"
+    # The window's size says what it shows: 960x720 the animation, 640x400 the text screen.
+    window_size() {
+        eval "$(xdotool getwindowgeometry --shell "$dosbox_window")"
+        echo "${WIDTH}x$HEIGHT"
+    }
+    for i in $(seq 100); do
+        [ "$(window_size)" = 960x720 ] && break
+        sleep 0.2
+    done
+    expect "the animation at once in a 960x720 window, 4:3: $(window_size)" \
+        test "$(window_size)" = 960x720
+    # Once the banner shows: a smoothing scaler would blend neighbours into colours that no
+    # palette index of a frame has (the background, 13 greys, 12 inks).
+    for i in $(seq 40); do
+        colours=$(identify -format %k "$(dosbox_shot)")
+        [ "$colours" -gt 12 ] && break
+        sleep 0.3
+    done
+    expect "sharp: $colours colours, from 13 to a frame's 26" test "$colours" -gt 12 -a "$colours" -le 26
+    dosbox_keys space
+    sleep 3
+    expect "the text screen after the key: $(window_size)" test "$(window_size)" = 640x400
+    expect "DOSBox still open 3 seconds later" kill -0 "$dosbox_pid"
+    dosbox_keys space
+    expect "DOSBox closes after the next key" dosbox_wait_exit 20
     ;;
 *)
     dosbox_fail "unknown case $case"
