@@ -113,22 +113,33 @@ rate_near_70() {
 }
 
 case $case in
-picture)
-    # Slower than DOSBox's usual 3000 cycles, so that fewer frames reach the screen while the
-    # display is being drawn (see below).
-    dos_cycles='fixed 1000'
+picture | auto)
+    # picture: slower than DOSBox's usual 3000 cycles, so that fewer frames reach the screen while
+    # the display is being drawn (see expect_two_whole_frames). auto: DOSBox's own default, then
+    # the frame rate.
+    [ "$case" = picture ] && dos_cycles='fixed 1000' || dos_cycles=
     {
         echo "@echo off"
         echo "DOSPROBE F"
         batch_run_and_record ZORVANE.COM STATUS.TXT a
+        [ "$case" = auto ] && echo "ZMETER.COM >METER.TXT"
         echo "exit"
     } >"$dos_c/RUN.BAT"
     dosbox_start
     dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
     expect_two_whole_frames
     dosbox_keys space
-    expect "DOSBox closes after the key" dosbox_wait_exit 60
-    expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
+    for i in $(seq 300); do  # RUN.BAT records the status when ZORVANE.COM has ended
+        [ -s "$dos_c/STATUS.TXT" ] && break
+        sleep 0.1
+    done
+    expect "ZORVANE.COM's status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
+    if [ "$case" = auto ]; then
+        measure_rate
+        expect "70 frames a second within 3 %: $rate" rate_near_70
+    else
+        expect "DOSBox closes after the key" dosbox_wait_exit 60
+    fi
     ;;
 key | tall)
     [ "$case" = tall ] && rows=50 || rows=25
@@ -213,27 +224,6 @@ memory)
         expect "run $run: the interrupt vectors 1Bh and 23h as before" vectors_as_before VB$run.BIN VA$run.BIN
         expect "run $run: the display left in graphics" test "$(od -An -tu1 -N1 "$dos_c/SCR$run.BIN" | tr -d ' ')" = 19
     done
-    ;;
-auto)
-    dos_cycles=
-    {
-        echo "@echo off"
-        echo "DOSPROBE F"
-        batch_run_and_record ZORVANE.COM STATUS.TXT a
-        echo "ZMETER.COM >METER.TXT"
-        echo "exit"
-    } >"$dos_c/RUN.BAT"
-    dosbox_start
-    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
-    expect_two_whole_frames
-    dosbox_keys space
-    for i in $(seq 300); do  # RUN.BAT records the status when ZORVANE.COM has ended
-        [ -s "$dos_c/STATUS.TXT" ] && break
-        sleep 0.1
-    done
-    expect "ZORVANE.COM's status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
-    measure_rate
-    expect "70 frames a second within 3 %: $rate" rate_near_70
     ;;
 fixed3000 | max)
     [ "$case" = max ] && dos_cycles=max || dos_cycles='fixed 3000'
