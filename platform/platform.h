@@ -44,8 +44,8 @@ const Font8x16* query_font_8x16();
 extern FrameBuffer* vga_screen;
 
 // present_frame, right after it has copied a whole frame into vga_screen. A layer whose screen is
-// not scanned from vga_screen by hardware shows the picture here, and paces frames if it must.
-// The DOS layer does nothing.
+// not scanned from vga_screen by hardware shows the picture here. The desktop, web and DOS layers
+// hold the animation to at most 70.086 frames a second here; the headless layer does not wait.
 void screen_written();
 
 // run_intro, shutdown step 3, with startup_mode. Afterwards the display is in that text mode,

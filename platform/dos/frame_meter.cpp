@@ -1,5 +1,6 @@
 // frame_meter.cpp -- ZMETER.COM only: counts presented frames against the BIOS timer and reports
-// them on standard output at the normal end, with a checksum of the tables built at start-up.
+// them on standard output at the normal end, with the frames that waited for their time and a
+// checksum of the tables built at start-up.
 #include "fx/tables.h"
 #include "platform/common/table_checksum.h"
 #include "platform/dos/dos.h"
@@ -44,14 +45,17 @@ void write_hex(uint32_t value) {
 
 }  // namespace
 
-void screen_written() {
+uint32_t paced_waits();
+
+void meter_frame_presented() {
     if (frames++ == 0) {
         first_tick = bios_ticks();
     }
 }
 
-// "frames F ticks T tables X": F frames were presented after the first one, T timer ticks after
-// it; X is table_checksum() of the tables as this machine built them.
+// "frames F ticks T tables X waits W": F frames were presented after the first one, T timer ticks
+// after it; X is table_checksum() of the tables as this machine built them; W frames waited for
+// their time.
 void report_frame_meter() {
     const uint32_t ticks = bios_ticks() - first_tick;
     write_text("frames ", 7);
@@ -60,5 +64,7 @@ void report_frame_meter() {
     write_number(ticks);
     write_text(" tables ", 8);
     write_hex(table_checksum());
+    write_text(" waits ", 7);
+    write_number(paced_waits());
     write_text("\r\n", 2);
 }

@@ -142,11 +142,6 @@ const Font8x16* query_font_8x16() {
     return static_cast<const Font8x16*>(far_pointer((uint32_t{segment} << 4) + offset));
 }
 
-#ifndef DOS_FRAME_METER
-void screen_written() {
-}
-#endif
-
 void restore_text_mode(TextMode mode) {
     Registers r{mode.bios_mode, 0, 0, 0};
     video_bios(r);

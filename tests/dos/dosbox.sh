@@ -9,11 +9,12 @@ dosbox_fail() {
 }
 
 # WORK: a scratch folder, emptied first. dos_cycles, the emulated speed, may be changed before
-# dosbox_start (default 3000, DOSBox's own speed for real-mode programs).
+# dosbox_start: the value of DOSBox's cycles setting ("fixed 3000" unless set), or empty for no
+# cycles line at all, which leaves DOSBox's own default (auto) and its own choice of core.
 dosbox_setup() {
     dos_work=$1
     dos_c=$dos_work/c
-    dos_cycles=${dos_cycles:-3000}
+    dos_cycles=${dos_cycles-fixed 3000}
     local tool
     for tool in dosbox Xvfb xdpyinfo xdotool import; do
         command -v "$tool" >/dev/null || dosbox_fail "$tool is missing (scripts/install-deps test)"
@@ -71,9 +72,7 @@ frameskip=0
 aspect=false
 scaler=none
 [cpu]
-core=normal
-cputype=auto
-cycles=fixed $dos_cycles
+$([ -n "$dos_cycles" ] && printf 'core=normal\ncycles=%s' "$dos_cycles")
 [mixer]
 nosound=true
 [speaker]
@@ -97,8 +96,13 @@ c:
 RUN.BAT
 EOF
     rm -f "$dos_work"/captures/*
+    dosbox_launch "$dos_work/dosbox.conf"
+}
+
+# Starts DOSBox with the configuration file named, in the current folder, and waits for its window.
+dosbox_launch() {
     HOME=$dos_work/home SDL_AUDIODRIVER=dummy timeout 200 \
-        dosbox -conf "$dos_work/dosbox.conf" -noconsole >"$dos_work/dosbox.log" 2>&1 &
+        dosbox -conf "$1" -noconsole >"$dos_work/dosbox.log" 2>&1 &
     dosbox_pid=$!
     dosbox_window=$(timeout 30 xdotool search --sync --name '^DOSBox' 2>/dev/null | head -n 1)
     [ -n "$dosbox_window" ] || dosbox_fail "no DOSBox window: $(cat "$dos_work/dosbox.log")"

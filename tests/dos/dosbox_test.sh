@@ -9,6 +9,14 @@
 #            the x87 equal the host's
 #   memory   too little memory for the first, then for the second frame buffer: the runtime
 #            error line on standard output, status 203, the display left in graphics
+#   auto     DOSBox's own default speed (no cycles line: cycles=auto, which runs the program at
+#            full host speed): two screenshots are two whole frames, and ZMETER.COM counts 70
+#            frames a second of emulated time, within 3 %
+#   fixed3000  at DOSBox's real-mode speed of 3000 cycles the machine is slower than 70 frames a
+#            second: the pace never waits, and the rate is below 70
+#   max      cycles=max: 70 frames a second, within 3 %
+#   conf     platform/dos/dosbox.conf, as scripts/run-dos uses it: the animation at once in a
+#            960x720 window, the text screen after a key, kept until the next key closes DOSBox
 # After key, tall, break and memory, the interrupt vectors that the program hooks are as before.
 # usage: dosbox_test.sh CASE DOS_DIR DOSPROBE.COM DOS_CHECK INTRO_CAPTURE WORK
 set -u
@@ -62,26 +70,15 @@ run_intro_then_look() {
     dosbox_start
 }
 
-case $case in
-picture)
-    # Slower than DOSBox's usual 3000 cycles, so that fewer frames reach the screen while the
-    # display is being drawn (see below).
-    dos_cycles=1000
-    {
-        echo "@echo off"
-        echo "DOSPROBE F"
-        batch_run_and_record ZORVANE.COM STATUS.TXT a
-        echo "exit"
-    } >"$dos_c/RUN.BAT"
-    dosbox_start
-    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+# While the animation runs (DOSPROBE F having saved the BIOS font): two screenshots, of up to 60,
+# must be whole frames, and different ones: the animation runs. The copy to the screen is not
+# synchronised with the display, so a screenshot may show the top of one frame over the bottom of
+# the one before; at 70 frames a second such a seam stays for up to 8 seconds.
+expect_two_whole_frames() {
     expect "the BIOS font read back" test "$(stat -c %s "$dos_c/FONT.BIN")" = 4096
     "$capture" --font "$dos_c/FONT.BIN" --crc >"$dos_work/frames.crc" || dosbox_fail "intro-capture"
-    # The copy to the screen is not synchronised with the display, so a screenshot may show the
-    # top of one frame over the bottom of the one before. Of up to 30, two must be whole frames,
-    # and different ones: the animation runs.
-    matched=()
-    for i in $(seq 30); do
+    local matched=() i shot crc frame
+    for i in $(seq 60); do
         sleep 0.3
         shot=$(dosbox_shot) || continue
         crc=$("$check" shot "$shot") || continue
@@ -95,9 +92,54 @@ picture)
         fi
     done
     expect "two screenshots equal two of the 255 frames: ${matched[*]:-none}" test ${#matched[@]} = 2
+}
+
+# Lets ZMETER.COM, started by RUN.BAT, animate for 12 seconds, ends it with a key and sets
+# frames, ticks and waits from its report, and rate: the frames a second of emulated time.
+measure_rate() {
+    dosbox_wait_graphics >/dev/null || dosbox_fail "ZMETER.COM's animation never showed"
+    sleep 12
     dosbox_keys space
     expect "DOSBox closes after the key" dosbox_wait_exit 60
-    expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
+    read -r _ frames _ ticks _ _ _ waits _ < <(tr -d '\r' <"$dos_c/METER.TXT") ||
+        dosbox_fail "no report from ZMETER.COM"
+    rate=$(awk -v f="$frames" -v t="$ticks" 'BEGIN { printf "%.2f", f * 18.2065 / t }')
+    echo "$frames frames in $ticks ticks, $waits of them waited: $rate frames a second"
+}
+
+# Whether the rate is within 3 % of 70 frames a second.
+rate_near_70() {
+    awk -v r="$rate" 'BEGIN { exit !(r >= 67.9 && r <= 72.1) }'
+}
+
+case $case in
+picture | auto)
+    # picture: slower than DOSBox's usual 3000 cycles, so that fewer frames reach the screen while
+    # the display is being drawn (see expect_two_whole_frames). auto: DOSBox's own default, then
+    # the frame rate.
+    [ "$case" = picture ] && dos_cycles='fixed 1000' || dos_cycles=
+    {
+        echo "@echo off"
+        echo "DOSPROBE F"
+        batch_run_and_record ZORVANE.COM STATUS.TXT a
+        [ "$case" = auto ] && echo "ZMETER.COM >METER.TXT"
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    expect_two_whole_frames
+    dosbox_keys space
+    for i in $(seq 300); do  # RUN.BAT records the status when ZORVANE.COM has ended
+        [ -s "$dos_c/STATUS.TXT" ] && break
+        sleep 0.1
+    done
+    expect "ZORVANE.COM's status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
+    if [ "$case" = auto ]; then
+        measure_rate
+        expect "70 frames a second within 3 %: $rate" rate_near_70
+    else
+        expect "DOSBox closes after the key" dosbox_wait_exit 60
+    fi
     ;;
 key | tall)
     [ "$case" = tall ] && rows=50 || rows=25
@@ -182,6 +224,48 @@ memory)
         expect "run $run: the interrupt vectors 1Bh and 23h as before" vectors_as_before VB$run.BIN VA$run.BIN
         expect "run $run: the display left in graphics" test "$(od -An -tu1 -N1 "$dos_c/SCR$run.BIN" | tr -d ' ')" = 19
     done
+    ;;
+fixed3000 | max)
+    [ "$case" = max ] && dos_cycles=max || dos_cycles='fixed 3000'
+    printf '@echo off\nZMETER.COM >METER.TXT\nexit\n' >"$dos_c/RUN.BAT"
+    dosbox_start
+    measure_rate
+    if [ "$case" = max ]; then
+        expect "70 frames a second within 3 %: $rate" rate_near_70
+    else
+        expect "below 70 frames a second: $rate" awk -v r="$rate" 'BEGIN { exit !(r < 70) }'
+        expect "no frame waited: $waits" test "$waits" = 0
+    fi
+    ;;
+conf)
+    conf=$(cd "$(dirname "$0")/../../platform/dos" && pwd)/dosbox.conf
+    cd "$dos_c" || dosbox_fail "no $dos_c"
+    dosbox_launch "$conf"
+    # The window's size says what it shows: 960x720 the animation, 640x400 the text screen.
+    window_size() {
+        eval "$(xdotool getwindowgeometry --shell "$dosbox_window")"
+        echo "${WIDTH}x$HEIGHT"
+    }
+    for i in $(seq 100); do
+        [ "$(window_size)" = 960x720 ] && break
+        sleep 0.2
+    done
+    expect "the animation at once in a 960x720 window, 4:3: $(window_size)" \
+        test "$(window_size)" = 960x720
+    # Once the banner shows: a smoothing scaler would blend neighbours into colours that no
+    # palette index of a frame has (the background, 13 greys, 12 inks).
+    for i in $(seq 40); do
+        colours=$(identify -format %k "$(dosbox_shot)")
+        [ "$colours" -gt 12 ] && break
+        sleep 0.3
+    done
+    expect "sharp: $colours colours, from 13 to a frame's 26" test "$colours" -gt 12 -a "$colours" -le 26
+    dosbox_keys space
+    sleep 3
+    expect "the text screen after the key: $(window_size)" test "$(window_size)" = 640x400
+    expect "DOSBox still open 3 seconds later" kill -0 "$dosbox_pid"
+    dosbox_keys space
+    expect "DOSBox closes after the next key" dosbox_wait_exit 20
     ;;
 *)
     dosbox_fail "unknown case $case"
