@@ -11,11 +11,13 @@ import gzip
 import io
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
 import sys
 import tarfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
 from intro_checks import Failure, check  # noqa: E402
@@ -28,7 +30,7 @@ FILES = sorted(
      "usr/share/man/man6/zorvane-intro.6.gz", "usr/share/man/man6/intro-capture.6.gz",
      "usr/share/applications/zorvane-intro.desktop",
      "usr/share/zorvane-intro/web/index.html", "usr/share/zorvane-intro/web/intro.js",
-     "usr/share/zorvane-intro/dos/ZORVANE.COM",
+     "usr/share/zorvane-intro/dos/ZORVANE.COM", "usr/share/zorvane-intro/dos/dosbox.conf",
      "usr/share/doc/zorvane-intro/README.md", "usr/share/doc/zorvane-intro/copyright",
      "usr/share/doc/zorvane-intro/changelog.gz"]
     + ["usr/share/icons/hicolor/%dx%d/apps/zorvane-intro.png" % (s, s) for s in ICON_SIZES])
@@ -129,7 +131,8 @@ def contents(args):
           "desktop-file-validate: %s%s" % (result.stdout, result.stderr))
     with open(entry) as text:
         keys = dict(line.rstrip("\n").split("=", 1) for line in text if "=" in line)
-    check(keys.get("Terminal") == "true" and keys.get("Exec") == PACKAGE and keys.get("Icon") == PACKAGE,
+    check(keys.get("Terminal") == "true" and keys.get("Exec", "").split()[:3] == ["sh", "-c", '"' + PACKAGE + ";"]
+          and keys.get("Icon") == PACKAGE,
           "desktop entry: Terminal=%s Exec=%s Icon=%s" % (keys.get("Terminal"), keys.get("Exec"), keys.get("Icon")))
     for size in ICON_SIZES:
         shown = png_size(os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/zorvane-intro.png" % (size, size)))
@@ -233,6 +236,52 @@ def terminal(args):
     check(result.returncode == 0, "the installed program in a terminal: status %d" % result.returncode)
 
 
+def launcher(args):
+    """The installed desktop entry's command in a terminal, as a launcher runs it: the picture,
+    and after a key the closing text, which stays until Enter closes the terminal."""
+    with open("/usr/share/applications/zorvane-intro.desktop") as text:
+        command = next(line.split("=", 1)[1].strip() for line in text if line.startswith("Exec="))
+    server = "zorvane-launcher-%d" % os.getpid()
+    tmux = ["tmux", "-L", server]
+    environment = dict(os.environ, PATH="/usr/local/bin:/usr/bin:/bin:/usr/games", TERM="tmux-256color",
+                       LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX"):
+        environment.pop(name, None)
+
+    def screen():
+        return subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True, text=True).stdout
+
+    def wait_for(what, seconds):
+        give_up = time.monotonic() + seconds
+        while time.monotonic() < give_up:
+            shown = screen()
+            if what(shown):
+                return shown
+            time.sleep(0.1)
+        raise Failure("waited %d s; the terminal shows:\n%s" % (seconds, screen()))
+
+    # The terminal of a launcher runs the command line through no shell of its own.
+    run(tmux + ["-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25"] + shlex.split(command),
+        env=environment)
+    try:
+        wait_for(lambda shown: "\u2580" in shown or "\u2584" in shown, 20)
+        run(tmux + ["send-keys", "Enter"])
+        shown = wait_for(lambda shown: "Press Enter to close this window." in shown, 20)
+        with open(os.path.join(args.source, "tests", "golden", "closing-text.txt"), encoding="utf-8") as golden:
+            closing = golden.read().splitlines()
+        lines = [line.rstrip() for line in shown.splitlines()]
+        check(lines[:len(closing)] == closing, "the terminal shows:\n%s" % shown)
+        time.sleep(1)
+        check("Press Enter" in screen(), "the terminal closed before Enter")
+        run(tmux + ["send-keys", "Enter"])
+        give_up = time.monotonic() + 10
+        while subprocess.run(tmux + ["has-session"], capture_output=True).returncode == 0:
+            check(time.monotonic() < give_up, "Enter did not close the terminal")
+            time.sleep(0.1)
+    finally:
+        subprocess.run(tmux + ["kill-server"], capture_output=True)
+
+
 def web(args):
     """The installed page opened from file:// in Chromium: golden frames that move, and a key
     ends it with status 0."""
@@ -247,7 +296,7 @@ def web(args):
 
 
 CASES = {"build": build, "stage": stage, "lintian": lintian, "contents": contents, "install": install,
-         "remove": remove, "terminal": terminal, "web": web}
+         "remove": remove, "terminal": terminal, "launcher": launcher, "web": web}
 
 
 def main():
