@@ -20,13 +20,20 @@ void ring_dot_offset(uint16_t r, uint16_t angle, int16_t& dx, int16_t& dy) {
     dy = static_cast<int16_t>(int32_t{r} * ring_sine[angle] / 128);
 }
 
+// The dot's colour over a pixel below index 31, else the pixel unchanged. Worked out with a mask
+// and always stored, so that no branch waits on the picture: dots that meet the banner's ink
+// would make a branch on it mispredict.
+inline void paint_dot(uint8_t& pixel, uint8_t colour) {
+    const int old = pixel;
+    const int below = (old - draw_threshold) >> 8;  // all ones for an index below 31, else 0
+    pixel = static_cast<uint8_t>(old ^ ((old ^ colour) & below));
+}
+
 // Sets the pixel at (x, y) unless it is off screen (a negative coordinate, read as an unsigned
-// word, is far off screen too) or already holds index 31 or more. One branch a dot: the two
-// limits are tested together, and a pixel at or above the threshold is stored back unchanged.
+// word, is far off screen too) or already holds index 31 or more.
 inline void land_dot(uint16_t x, uint16_t y, uint8_t colour, FrameBuffer* target) {
     if ((x < screen_width) & (y < screen_height)) {
-        uint8_t& pixel = target->pixels[y * uint32_t{screen_width} + x];
-        pixel = pixel < draw_threshold ? colour : pixel;
+        paint_dot(target->pixels[y * uint32_t{screen_width} + x], colour);
     }
 }
 
@@ -130,8 +137,7 @@ void draw_tunnel(FrameBuffer* target) {
         if (left >= 0 && right < screen_width && top >= 0 && bottom < screen_height) {
             uint8_t* const centre = &target->pixels[cy * screen_width + cx];
             for (int k = 0; k < dots_a_ring; ++k) {
-                uint8_t& pixel = centre[ring.offset[k]];
-                pixel = pixel < draw_threshold ? colour : pixel;
+                paint_dot(centre[ring.offset[k]], colour);
             }
             continue;
         }
