@@ -1,8 +1,10 @@
-// present.h -- a frame onto an SDL renderer: palette conversion, upload and the two-step scale.
+// present.h -- a frame onto the window: scaled on the CPU into its surface, or by an SDL renderer.
 #pragma once
 
 #include <SDL.h>
 #include <stdint.h>
+
+#include <vector>
 
 struct FrameBuffer;
 
@@ -20,7 +22,53 @@ PictureLayout picture_layout(int output_width, int output_height);
 // desktop free (960x720 on 1920x1080, 1600x1200 on 2560x1440), at least 1.
 int window_scale(int usable_width, int usable_height);
 
-// The path of a frame onto a renderer: palette indices to colours, colours into a 320x200
+// The CPU's way, straight into the window's surface: sharp and 4:3, every picture pixel a block
+// of whole screen pixels, except that a screen row or column that a picture pixel's edge crosses
+// shows both pixels, each in proportion to its share of it (a weight of 1 to 255 in 256ths).
+// Where the picture is smaller than 320x200, each screen pixel shows the picture pixel under
+// its centre.
+struct PictureScale {
+    int width = 0;   // the picture's size in screen pixels
+    int height = 0;
+    struct Source {
+        uint16_t first;  // the picture column or row shown; the first of two where blended
+        uint16_t weight;  // 0, or the second one's share in 256ths
+    };
+    std::vector<Source> columns;
+    std::vector<Source> rows;
+    std::vector<uint16_t> blended_columns;  // the screen columns whose weight is not 0
+    std::vector<uint32_t> lines;            // two picture rows, scaled across
+    int line_row[2] = {-1, -1};             // the picture row in each, -1 for none
+};
+void scale_plan(PictureScale& scale, int width, int height);
+
+// Blends two pixels of four 8-bit channels, weight 256ths of b (0 to 256), each channel rounded.
+inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
+    const uint32_t rest = 256 - weight;
+    const uint32_t even = ((a & 0x00FF00FFu) * rest + (b & 0x00FF00FFu) * weight + 0x00800080u) >> 8 & 0x00FF00FFu;
+    const uint32_t odd = (((a >> 8) & 0x00FF00FFu) * rest + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) & 0xFF00FF00u;
+    return even | odd;
+}
+
+// Draws the frame scaled to the plan's size at out (pitch bytes a row), 4 bytes a pixel, each
+// index the colour that colours gives it.
+void scale_picture(PictureScale& scale, const uint32_t colours[256], const FrameBuffer& frame, uint8_t* out,
+                   int pitch);
+
+// The picture in a window surface: the frame scaled into the picture's place, the bars black.
+struct SurfacePicture {
+    PictureScale scale;
+    uint32_t colours[256] = {};  // the VGA default palette in the surface's format
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+    bool direct = true;             // false: scaled into staging, then converted to the surface's format
+    std::vector<uint32_t> staging;
+};
+
+// Draws the frame into the surface and gives back the picture's rectangle; with whole, the
+// bars are cleared too (a new surface, or one the window has lost).
+SDL_Rect surface_draw(SurfacePicture& p, SDL_Surface* surface, const FrameBuffer& frame, bool whole);
+
+// The GPU's way, through an SDL renderer: palette indices to colours, colours into a 320x200
 // texture, that texture scaled by nearest neighbour to the largest integer multiple that fits,
 // and that one linearly to the picture's place (straight, when it fits exactly).
 struct Presenter {
