@@ -119,25 +119,62 @@ void map_axis(std::vector<PictureScale::Source>& map, int count, int source) {
     }
 }
 
-// Picture row y scaled across into line.
-void scale_line(const PictureScale& scale, const uint32_t colours[256], const uint8_t* row, uint32_t* line) {
-    const PictureScale::Source* __restrict columns = scale.columns.data();
-    for (int c = 0; c < scale.width; ++c) {
-        line[c] = colours[row[columns[c].first]];
+// Runs of up to this many screen pixels are written as this many.
+constexpr int short_run = 8;
+
+// A picture row of 320 colours: picture row y, or where s blends two, those two mixed.
+const uint32_t* picture_row(PictureScale& scale, const uint32_t colours[256], const FrameBuffer& frame,
+                            PictureScale::Source s) {
+    uint32_t* rows[2] = {};
+    for (int i = 0; i < 1 + (s.weight != 0); ++i) {
+        const int y = s.first + i;
+        rows[i] = &scale.converted[static_cast<size_t>(y & 1) * screen_width];
+        if (scale.converted_row[y & 1] != y) {
+            const uint8_t* __restrict in = &frame.pixels[y * screen_width];
+            uint32_t* __restrict out = rows[i];
+            for (int x = 0; x < screen_width; ++x) {
+                out[x] = colours[in[x]];
+            }
+            scale.converted_row[y & 1] = y;
+        }
     }
-    for (const uint16_t c : scale.blended_columns) {
-        const PictureScale::Source s = columns[c];
-        line[c] = blend_pixels(colours[row[s.first]], colours[row[s.first + 1]], s.weight);
+    if (s.weight == 0) {
+        return rows[0];
     }
+    uint32_t* const mixed = &scale.converted[2 * screen_width];
+    for (int x = 0; x < screen_width; ++x) {
+        mixed[x] = blend_pixels(rows[0][x], rows[1][x], s.weight);
+    }
+    return mixed;
 }
 
-const uint32_t* picture_line(PictureScale& scale, const uint32_t colours[256], const FrameBuffer& frame, int y) {
-    uint32_t* const line = &scale.lines[static_cast<size_t>(y & 1) * static_cast<size_t>(scale.width)];
-    if (scale.line_row[y & 1] != y) {
-        scale_line(scale, colours, &frame.pixels[y * screen_width], line);
-        scale.line_row[y & 1] = y;
+// 320 colours scaled across into line: each a run of whole screen pixels, written run_limit at a
+// time, or 8 for a short run (the surplus lands where the next run or a blended column goes, or in
+// the line's slack),
+// then the blended columns.
+void scale_across(const PictureScale& scale, const uint32_t* __restrict row, uint32_t* __restrict line) {
+    const int limit = scale.run_limit;
+    if (limit <= short_run) {
+        for (int x = 0; x < screen_width; ++x) {
+            uint32_t* const run = line + scale.run_start[static_cast<size_t>(x)];
+            const uint32_t colour = row[x];
+            for (int i = 0; i < short_run; ++i) {  // a fixed count: a few wide stores
+                run[i] = colour;
+            }
+        }
+    } else {
+        for (int x = 0; x < screen_width; ++x) {
+            uint32_t* const run = line + scale.run_start[static_cast<size_t>(x)];
+            const uint32_t colour = row[x];
+            for (int i = 0; i < limit; ++i) {
+                run[i] = colour;
+            }
+        }
     }
-    return line;
+    for (const uint16_t c : scale.blended_columns) {
+        const PictureScale::Source s = scale.columns[c];
+        line[c] = blend_pixels(row[s.first], row[s.first + 1], s.weight);
+    }
 }
 
 // True for four bytes a pixel, each channel one whole byte: blended byte by byte.
@@ -156,30 +193,43 @@ void scale_plan(PictureScale& scale, int width, int height) {
     map_axis(scale.columns, width, screen_width);
     map_axis(scale.rows, height, screen_height);
     scale.blended_columns.clear();
-    for (int c = 0; c < width; ++c) {
-        if (scale.columns[static_cast<size_t>(c)].weight != 0) {
-            scale.blended_columns.push_back(static_cast<uint16_t>(c));
+    // Each picture column's run starts at the first screen column showing it whole; one that no
+    // screen column shows whole (where the picture is narrower than 320) has its run in the
+    // line's slack, past its end.
+    scale.run_start.assign(screen_width, static_cast<uint32_t>(width));
+    std::vector<int> count(screen_width, 0);
+    for (int c = width - 1; c >= 0; --c) {
+        const PictureScale::Source s = scale.columns[static_cast<size_t>(c)];
+        if (s.weight != 0) {
+            scale.blended_columns.insert(scale.blended_columns.begin(), static_cast<uint16_t>(c));
+        } else {
+            scale.run_start[s.first] = static_cast<uint32_t>(c);
+            ++count[s.first];
         }
     }
-    scale.lines.assign(2 * static_cast<size_t>(width), 0);
+    scale.run_limit = 1;
+    for (const int n : count) {
+        scale.run_limit = n > scale.run_limit ? n : scale.run_limit;
+    }
+    const int slack = scale.run_limit > short_run ? scale.run_limit : short_run;
+    scale.line.assign(static_cast<size_t>(width) + static_cast<size_t>(slack), 0);
+    scale.converted.assign(3 * screen_width, 0);
 }
 
 void scale_picture(PictureScale& scale, const uint32_t colours[256], const FrameBuffer& frame, uint8_t* out,
                    int pitch) {
-    scale.line_row[0] = scale.line_row[1] = -1;
+    scale.converted_row[0] = scale.converted_row[1] = -1;
     const size_t row_bytes = static_cast<size_t>(scale.width) * 4;
+    const uint8_t* previous = nullptr;  // the last row drawn, where it shows one picture row whole
     for (int r = 0; r < scale.height; ++r, out += pitch) {
         const PictureScale::Source s = scale.rows[static_cast<size_t>(r)];
-        const uint32_t* first = picture_line(scale, colours, frame, s.first);
-        if (s.weight == 0) {
-            std::memcpy(out, first, row_bytes);
+        if (previous != nullptr && s.weight == 0 && scale.rows[static_cast<size_t>(r - 1)].first == s.first) {
+            std::memcpy(out, previous, row_bytes);
             continue;
         }
-        const uint32_t* second = picture_line(scale, colours, frame, s.first + 1);
-        auto* const to = reinterpret_cast<uint32_t*>(out);
-        for (int c = 0; c < scale.width; ++c) {
-            to[c] = blend_pixels(first[c], second[c], s.weight);
-        }
+        scale_across(scale, picture_row(scale, colours, frame, s), scale.line.data());
+        std::memcpy(out, scale.line.data(), row_bytes);
+        previous = s.weight == 0 ? out : nullptr;
     }
 }
 

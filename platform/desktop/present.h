@@ -24,9 +24,9 @@ int window_scale(int usable_width, int usable_height);
 
 // The CPU's way, straight into the window's surface: sharp and 4:3, every picture pixel a block
 // of whole screen pixels, except that a screen row or column that a picture pixel's edge crosses
-// shows both pixels, each in proportion to its share of it (a weight of 1 to 255 in 256ths).
-// Where the picture is smaller than 320x200, each screen pixel shows the picture pixel under
-// its centre.
+// shows both pixels, each in proportion to its share of it (a weight of 1 to 255 in 256ths):
+// rows are mixed first, then columns. Where the picture is smaller than 320x200, each screen
+// pixel shows the picture pixel under its centre.
 struct PictureScale {
     int width = 0;   // the picture's size in screen pixels
     int height = 0;
@@ -37,8 +37,11 @@ struct PictureScale {
     std::vector<Source> columns;
     std::vector<Source> rows;
     std::vector<uint16_t> blended_columns;  // the screen columns whose weight is not 0
-    std::vector<uint32_t> lines;            // two picture rows, scaled across
-    int line_row[2] = {-1, -1};             // the picture row in each, -1 for none
+    std::vector<uint32_t> run_start;        // each picture column's first whole screen column
+    int run_limit = 1;                      // the most whole screen columns a picture column has
+    std::vector<uint32_t> line;             // one screen row, with slack for the last run
+    std::vector<uint32_t> converted;        // two picture rows in colours, and a mix of them
+    int converted_row[2] = {-1, -1};        // the picture row in each, -1 for none
 };
 void scale_plan(PictureScale& scale, int width, int height);
 

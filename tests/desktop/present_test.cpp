@@ -179,9 +179,9 @@ TEST(Present, CpuScaleMatchesItsDefinitionAtAnySize) {
                 across[static_cast<size_t>(x)] = reference_share(x, size.width, 320);
             }
             const auto colour = [&](int x, int y) { return colours[picture->pixels[y * 320 + x]]; };
-            const auto row_colour = [&](int y, const Share& h) {
-                const uint32_t left = colour(h.first, y);
-                return h.weight == 0 ? left : reference_blend(left, colour(h.first + 1, y), h.weight);
+            const auto column_colour = [&](int x, const Share& v) {
+                const uint32_t top = colour(x, v.first);
+                return v.weight == 0 ? top : reference_blend(top, colour(x, v.first + 1), v.weight);
             };
             int wrong = 0;
             int gap_touched = 0;
@@ -190,8 +190,9 @@ TEST(Present, CpuScaleMatchesItsDefinitionAtAnySize) {
                 const uint8_t* row = &out[static_cast<size_t>(y) * static_cast<size_t>(pitch)];
                 for (int x = 0; x < size.width; ++x) {
                     const Share& h = across[static_cast<size_t>(x)];
-                    const uint32_t top = row_colour(v.first, h);
-                    const uint32_t expected = v.weight == 0 ? top : reference_blend(top, row_colour(v.first + 1, h), v.weight);
+                    const uint32_t left = column_colour(h.first, v);
+                    const uint32_t expected =
+                        h.weight == 0 ? left : reference_blend(left, column_colour(h.first + 1, v), h.weight);
                     uint32_t got;
                     std::memcpy(&got, row + 4 * x, 4);
                     wrong += got != expected;
