@@ -252,6 +252,9 @@ def window_size(display, window):
 def key(display, window, *keys):
     x(display, "xdotool", "windowfocus", window)
     x(display, "xdotool", "key", *keys)
+    # A key sent to a window that closes on it can stay down in the server, and the next
+    # window to get the focus would see it held: released here whatever became of the window.
+    x(display, "xdotool", "keyup", *keys, check_status=False)
 
 
 def window_picture(display, window):
