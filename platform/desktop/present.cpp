@@ -119,9 +119,6 @@ void map_axis(std::vector<PictureScale::Source>& map, int count, int source) {
     }
 }
 
-// Runs of up to this many screen pixels are written as this many.
-constexpr int short_run = 8;
-
 // A picture row of 320 colours: picture row y, or where s blends two, those two mixed.
 const uint32_t* picture_row(PictureScale& scale, const uint32_t colours[256], const FrameBuffer& frame,
                             PictureScale::Source s) {
@@ -141,40 +138,97 @@ const uint32_t* picture_row(PictureScale& scale, const uint32_t colours[256], co
     if (s.weight == 0) {
         return rows[0];
     }
+    // Byte by byte, as blend_pixels mixes each channel: a loop done many bytes at a time.
     uint32_t* const mixed = &scale.converted[2 * screen_width];
-    for (int x = 0; x < screen_width; ++x) {
-        mixed[x] = blend_pixels(rows[0][x], rows[1][x], s.weight);
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(rows[0]);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(rows[1]);
+    auto* __restrict to = reinterpret_cast<uint8_t*>(mixed);
+    const auto weight = static_cast<uint16_t>(s.weight);
+    const auto rest = static_cast<uint16_t>(256 - s.weight);
+    for (int i = 0; i < screen_width * 4; ++i) {
+        to[i] = static_cast<uint8_t>((a[i] * rest + b[i] * weight + 128u) >> 8);
     }
     return mixed;
 }
 
-// 320 colours scaled across into line: each a run of whole screen pixels, written run_limit at a
-// time, or 8 for a short run (the surplus lands where the next run or a blended column goes, or in
-// the line's slack),
-// then the blended columns.
-void scale_across(const PictureScale& scale, const uint32_t* __restrict row, uint32_t* __restrict line) {
-    const int limit = scale.run_limit;
-    if (limit <= short_run) {
-        for (int x = 0; x < screen_width; ++x) {
-            uint32_t* const run = line + scale.run_start[static_cast<size_t>(x)];
-            const uint32_t colour = row[x];
-            for (int i = 0; i < short_run; ++i) {  // a fixed count: a few wide stores
-                run[i] = colour;
-            }
-        }
-    } else {
-        for (int x = 0; x < screen_width; ++x) {
-            uint32_t* const run = line + scale.run_start[static_cast<size_t>(x)];
-            const uint32_t colour = row[x];
-            for (int i = 0; i < limit; ++i) {
-                run[i] = colour;
-            }
+// Each picture column's run of whole screen pixels, limit pixels at a time (a count fixed at
+// compile time becomes a few wide stores); the surplus lands where the next run or a blended
+// column goes. The last run is written exactly, so nothing lands past the line.
+template <int fixed>
+void write_runs(const PictureScale& scale, const uint32_t* __restrict row, uint32_t* __restrict line, int limit) {
+    const uint32_t* const start = scale.run_start.data();
+    for (int x = 0; x < screen_width - 1; ++x) {
+        uint32_t* const run = line + start[x];
+        const uint32_t colour = row[x];
+        for (int i = 0; i < (fixed != 0 ? fixed : limit); ++i) {
+            run[i] = colour;
         }
     }
-    for (const uint16_t c : scale.blended_columns) {
-        const PictureScale::Source s = scale.columns[c];
-        line[c] = blend_pixels(row[s.first], row[s.first + 1], s.weight);
+    uint32_t* const run = line + start[screen_width - 1];
+    for (int i = 0; i < scale.last_run; ++i) {
+        run[i] = row[screen_width - 1];
     }
+}
+
+// The blended columns of a line: their two colours gathered, mixed byte by byte with each
+// byte's weight (a loop done many bytes at a time), the results put in place.
+void blend_columns(PictureScale& scale, const uint32_t* __restrict row, uint32_t* __restrict line) {
+    const size_t count = scale.blended_columns.size();
+    const uint16_t* const columns = scale.blended_columns.data();
+    uint32_t* const pairs = scale.blend_pairs.data();  // count first colours, count second
+    for (size_t j = 0; j < count; ++j) {
+        const uint16_t x = scale.columns[columns[j]].first;
+        pairs[j] = row[x];
+        pairs[count + j] = row[x + 1];
+    }
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(pairs);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(pairs + count);
+    const uint16_t* __restrict weight = scale.blend_weights.data();
+    auto* __restrict mixed = reinterpret_cast<uint8_t*>(pairs + 2 * count);
+    for (size_t i = 0; i < count * 4; ++i) {
+        mixed[i] = static_cast<uint8_t>((a[i] * (256u - weight[i]) + b[i] * weight[i] + 128u) >> 8);
+    }
+    for (size_t j = 0; j < count; ++j) {
+        line[columns[j]] = pairs[2 * count + j];
+    }
+}
+
+// A whole multiple: every picture column factor screen columns, none blended.
+template <int factor>
+void repeat_across(const uint32_t* __restrict row, uint32_t* __restrict line) {
+    for (int x = 0; x < screen_width; ++x) {
+        for (int i = 0; i < factor; ++i) {
+            line[x * factor + i] = row[x];
+        }
+    }
+}
+
+// 320 colours scaled across into line: the runs, then the blended columns.
+void scale_across(PictureScale& scale, const uint32_t* __restrict row, uint32_t* __restrict line) {
+    if (scale.width == 2 * screen_width) {
+        repeat_across<2>(row, line);
+        return;
+    }
+    if (scale.width == 3 * screen_width) {
+        repeat_across<3>(row, line);
+        return;
+    }
+    if (scale.width == 4 * screen_width) {
+        repeat_across<4>(row, line);
+        return;
+    }
+    switch (scale.run_limit) {
+    case 1: write_runs<1>(scale, row, line, 1); break;
+    case 2: write_runs<2>(scale, row, line, 2); break;
+    case 3: write_runs<3>(scale, row, line, 3); break;
+    case 4: write_runs<4>(scale, row, line, 4); break;
+    case 5: write_runs<5>(scale, row, line, 5); break;
+    case 6: write_runs<6>(scale, row, line, 6); break;
+    case 7: write_runs<7>(scale, row, line, 7); break;
+    case 8: write_runs<8>(scale, row, line, 8); break;
+    default: write_runs<0>(scale, row, line, scale.run_limit); break;
+    }
+    blend_columns(scale, row, line);
 }
 
 // True for four bytes a pixel, each channel one whole byte: blended byte by byte.
@@ -194,8 +248,7 @@ void scale_plan(PictureScale& scale, int width, int height) {
     map_axis(scale.rows, height, screen_height);
     scale.blended_columns.clear();
     // Each picture column's run starts at the first screen column showing it whole; one that no
-    // screen column shows whole (where the picture is narrower than 320) has its run in the
-    // line's slack, past its end.
+    // screen column shows whole has its run past the line's end.
     scale.run_start.assign(screen_width, static_cast<uint32_t>(width));
     std::vector<int> count(screen_width, 0);
     for (int c = width - 1; c >= 0; --c) {
@@ -207,12 +260,23 @@ void scale_plan(PictureScale& scale, int width, int height) {
             ++count[s.first];
         }
     }
+    scale.blend_weights.clear();
+    for (const uint16_t c : scale.blended_columns) {
+        scale.blend_weights.insert(scale.blend_weights.end(), 4, scale.columns[c].weight);
+    }
+    scale.blend_pairs.assign(3 * scale.blended_columns.size(), 0);
     scale.run_limit = 1;
     for (const int n : count) {
         scale.run_limit = n > scale.run_limit ? n : scale.run_limit;
     }
-    const int slack = scale.run_limit > short_run ? scale.run_limit : short_run;
-    scale.line.assign(static_cast<size_t>(width) + static_cast<size_t>(slack), 0);
+    scale.last_run = count[screen_width - 1];
+    // A picture column with no whole screen column (a picture less than twice as wide as 320 can
+    // have some) has its run past the line's end: such a picture is drawn in a line of its own.
+    bool all_shown = true;
+    for (const int n : count) {
+        all_shown = all_shown && n > 0;
+    }
+    scale.line.assign(all_shown ? 0 : static_cast<size_t>(width + scale.run_limit), 0);
     scale.converted.assign(3 * screen_width, 0);
 }
 
@@ -227,8 +291,12 @@ void scale_picture(PictureScale& scale, const uint32_t colours[256], const Frame
             std::memcpy(out, previous, row_bytes);
             continue;
         }
-        scale_across(scale, picture_row(scale, colours, frame, s), scale.line.data());
-        std::memcpy(out, scale.line.data(), row_bytes);
+        if (scale.line.empty()) {
+            scale_across(scale, picture_row(scale, colours, frame, s), reinterpret_cast<uint32_t*>(out));
+        } else {
+            scale_across(scale, picture_row(scale, colours, frame, s), scale.line.data());
+            std::memcpy(out, scale.line.data(), row_bytes);
+        }
         previous = s.weight == 0 ? out : nullptr;
     }
 }

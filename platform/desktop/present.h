@@ -37,9 +37,12 @@ struct PictureScale {
     std::vector<Source> columns;
     std::vector<Source> rows;
     std::vector<uint16_t> blended_columns;  // the screen columns whose weight is not 0
+    std::vector<uint16_t> blend_weights;    // their weights, one for each byte of their pixels
+    std::vector<uint32_t> blend_pairs;      // room for their two colours and the mix
     std::vector<uint32_t> run_start;        // each picture column's first whole screen column
     int run_limit = 1;                      // the most whole screen columns a picture column has
-    std::vector<uint32_t> line;             // one screen row, with slack for the last run
+    int last_run = 1;                       // the last picture column's
+    std::vector<uint32_t> line;             // a screen row with slack, where a run lies past its end
     std::vector<uint32_t> converted;        // two picture rows in colours, and a mix of them
     int converted_row[2] = {-1, -1};        // the picture row in each, -1 for none
 };
