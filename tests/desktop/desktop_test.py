@@ -322,6 +322,20 @@ def centres(width, height, rgb):
     return at_centres(width, rgb, picture_place(width, height))
 
 
+def check_no_gl(intro):
+    """Where no DRI render node can be opened, OpenGL could only draw on the CPU: the window then
+    draws without it, and no GL library is loaded at all, not even to be tried."""
+    if any(os.access(node, os.R_OK | os.W_OK) for node in glob.glob("/dev/dri/renderD*")):
+        print("a DRI render node is here: OpenGL may be tried")
+        return
+    with open("/proc/%d/maps" % intro.process.pid) as maps:
+        loaded = sorted({line.split()[-1] for line in maps if ".so" in line})
+    gl = [path for path in loaded if any(name in os.path.basename(path)
+                                         for name in ("libGL", "libEGL", "_dri.so", "libLLVM"))]
+    check(not gl, "no render node, yet GL libraries are loaded: %s" % ", ".join(gl))
+    print("no render node: no GL library loaded")
+
+
 def picture_place(width, height):
     """Where the picture lies in a window of that size: 4:3, as large as fits, centred."""
     w, h = width, (width * 3 + 2) // 4
@@ -396,9 +410,9 @@ def environment(args, display):
     if args.lsan_suppressions:
         env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + args.lsan_suppressions
         # SDL unloads Mesa's software driver at exit; kept loaded, the memory its statics still
-        # hold is not mistaken for a leak of unknown origin.
+        # hold is not mistaken for a leak of unknown origin. Only the GL case loads it.
         drivers = glob.glob("/usr/lib/*/dri/swrast_dri.so")
-        if drivers:
+        if drivers and args.case == "key_opengl":
             env["LD_PRELOAD"] = drivers[0]
             env["ASAN_OPTIONS"] = "verify_asan_link_order=0"
     return env
@@ -458,6 +472,8 @@ def run_case(args):
             check(lines == [line], "stderr: %r, expected %r" % (lines, [line]))
             print(lines[0])
             return
+        if args.case == "key":
+            check_no_gl(intro)
         if args.case in ("key", "key_opengl"):
             check_picture(args, display, window, frames)
             # The renderer's linear step (the GL way) mixes a second row or column at some
