@@ -138,7 +138,7 @@ const uint32_t* picture_row(PictureScale& scale, const uint32_t colours[256], co
     if (s.weight == 0) {
         return rows[0];
     }
-    // Byte by byte, as blend_pixels mixes each channel: a loop done many bytes at a time.
+    // Byte by byte, each channel on its own: a loop done many bytes at a time.
     uint32_t* const mixed = &scale.converted[2 * screen_width];
     const auto* __restrict a = reinterpret_cast<const uint8_t*>(rows[0]);
     const auto* __restrict b = reinterpret_cast<const uint8_t*>(rows[1]);
@@ -231,7 +231,7 @@ void scale_across(PictureScale& scale, const uint32_t* __restrict row, uint32_t*
     blend_columns(scale, row, line);
 }
 
-// True for four bytes a pixel, each channel one whole byte: blended byte by byte.
+// True for four bytes a pixel, each channel one whole byte: mixed byte by byte in place.
 bool four_byte_channels(const SDL_PixelFormat* format) {
     const auto whole_byte = [](Uint32 mask, Uint8 shift) { return mask == 0 || (shift % 8 == 0 && mask >> shift == 0xFF); };
     return format->BytesPerPixel == 4 && whole_byte(format->Rmask, format->Rshift) &&
@@ -251,13 +251,12 @@ void scale_plan(PictureScale& scale, int width, int height) {
     // screen column shows whole has its run past the line's end.
     scale.run_start.assign(screen_width, static_cast<uint32_t>(width));
     std::vector<int> count(screen_width, 0);
-    for (int c = width - 1; c >= 0; --c) {
+    for (int c = 0; c < width; ++c) {
         const PictureScale::Source s = scale.columns[static_cast<size_t>(c)];
         if (s.weight != 0) {
-            scale.blended_columns.insert(scale.blended_columns.begin(), static_cast<uint16_t>(c));
-        } else {
+            scale.blended_columns.push_back(static_cast<uint16_t>(c));
+        } else if (count[s.first]++ == 0) {
             scale.run_start[s.first] = static_cast<uint32_t>(c);
-            ++count[s.first];
         }
     }
     scale.blend_weights.clear();
@@ -306,11 +305,10 @@ SDL_Rect surface_draw(SurfacePicture& p, SDL_Surface* surface, const FrameBuffer
     if (p.format != surface->format->format) {
         p.format = surface->format->format;
         p.direct = four_byte_channels(surface->format);
-        const bool direct = p.direct;
-        SDL_PixelFormat* const staged = direct ? nullptr : SDL_AllocFormat(SDL_PIXELFORMAT_XRGB8888);
+        SDL_PixelFormat* const staged = p.direct ? nullptr : SDL_AllocFormat(SDL_PIXELFORMAT_XRGB8888);
         for (int i = 0; i < 256; ++i) {
             const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
-            p.colours[i] = SDL_MapRGB(direct ? surface->format : staged, static_cast<Uint8>(rgb >> 16),
+            p.colours[i] = SDL_MapRGB(p.direct ? surface->format : staged, static_cast<Uint8>(rgb >> 16),
                                       static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
         }
         SDL_FreeFormat(staged);

@@ -48,14 +48,6 @@ struct PictureScale {
 };
 void scale_plan(PictureScale& scale, int width, int height);
 
-// Blends two pixels of four 8-bit channels, weight 256ths of b (0 to 256), each channel rounded.
-inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
-    const uint32_t rest = 256 - weight;
-    const uint32_t even = ((a & 0x00FF00FFu) * rest + (b & 0x00FF00FFu) * weight + 0x00800080u) >> 8 & 0x00FF00FFu;
-    const uint32_t odd = (((a >> 8) & 0x00FF00FFu) * rest + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) & 0xFF00FF00u;
-    return even | odd;
-}
-
 // Draws the frame scaled to the plan's size at out (pitch bytes a row), 4 bytes a pixel, each
 // index the colour that colours gives it.
 void scale_picture(PictureScale& scale, const uint32_t colours[256], const FrameBuffer& frame, uint8_t* out,
@@ -66,7 +58,7 @@ struct SurfacePicture {
     PictureScale scale;
     uint32_t colours[256] = {};  // the VGA default palette in the surface's format
     Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
-    bool direct = true;             // false: scaled into staging, then converted to the surface's format
+    bool direct = true;  // false: scaled into staging, then converted to the surface's format
     std::vector<uint32_t> staging;
 };
 

@@ -183,8 +183,8 @@ void vid_show(const FrameBuffer& frame) {
         SDL_RenderPresent(renderer);
         return;
     }
-    // A surface made anew (the window's size changed) is drawn whole, bars and all; else only
-    // the picture's rectangle changes.
+    // After a resize or an exposure the window is drawn whole, bars and all; else only the
+    // picture's rectangle is sent.
     SDL_Surface* const surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) {
         return;

@@ -1,5 +1,6 @@
-// present_test.cpp -- the picture's place in any window shape, and the two-step scale's pixels,
-// drawn by SDL's software renderer into memory.
+// present_test.cpp -- the picture's place in any window shape; the CPU scale into a window
+// surface against its definition; the renderer's two-step scale, drawn by SDL's software
+// renderer into memory.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "gfx/frame.h"
 #include "platform/headless/headless.h"
+#include "platform/common/vga_palette.h"
 #include "platform/desktop/present.h"
 
 namespace {
@@ -238,6 +240,77 @@ TEST(Present, CpuScaleBlendsOnlyTheRowOrColumnAnEdgeCrosses) {
             }
         }
         EXPECT_EQ(blended, c.blended) << c.count << " of " << c.source;
+    }
+}
+
+// Into a window surface: each frame only the picture's rectangle is written, the bars only when
+// the whole is asked for; a surface of another format gets the same picture in its own.
+TEST(Present, SurfaceGetsThePictureInItsFormatAndBarsOnlyWhenWhole) {
+    const std::vector<uint8_t> real = first_frame();
+    const auto& frame = *reinterpret_cast<const FrameBuffer*>(real.data());
+    const struct {
+        int width, height;
+        Uint32 format;
+    } cases[] = {{1000, 500, SDL_PIXELFORMAT_XRGB8888}, {1000, 500, SDL_PIXELFORMAT_ABGR8888},
+                 {1000, 500, SDL_PIXELFORMAT_RGB565},   {640, 600, SDL_PIXELFORMAT_RGB565},
+                 {1280, 960, SDL_PIXELFORMAT_XRGB8888}};
+    for (const auto& c : cases) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, c.format);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        auto picture = std::make_unique<SurfacePicture>();
+        const auto bytes = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
+        auto* const pixels = static_cast<uint8_t*>(surface->pixels);
+        std::memset(pixels, 0x5A, bytes);
+        const SDL_Rect place = surface_draw(*picture, surface, frame, false);
+        const SDL_Rect expected = picture_layout(c.width, c.height).picture;
+        EXPECT_TRUE(SDL_RectEquals(&place, &expected)) << c.width << "x" << c.height;
+        const int depth = surface->format->BytesPerPixel;
+        int outside_written = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if (x >= place.x && x < place.x + place.w && y >= place.y && y < place.y + place.h) {
+                    continue;
+                }
+                for (int i = 0; i < depth; ++i) {
+                    outside_written += pixels[y * surface->pitch + x * depth + i] != 0x5A;
+                }
+            }
+        }
+        EXPECT_EQ(outside_written, 0) << c.width << "x" << c.height;
+
+        // The same picture scaled in XRGB8888 and converted is what the surface holds.
+        PictureScale scale;
+        scale_plan(scale, place.w, place.h);
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) {
+            colours[i] = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
+        }
+        std::vector<uint32_t> argb(static_cast<size_t>(place.w) * static_cast<size_t>(place.h));
+        scale_picture(scale, colours, frame, reinterpret_cast<uint8_t*>(argb.data()), place.w * 4);
+        std::vector<uint8_t> converted(static_cast<size_t>(place.w) * static_cast<size_t>(place.h * depth));
+        ASSERT_EQ(SDL_ConvertPixels(place.w, place.h, SDL_PIXELFORMAT_XRGB8888, argb.data(), place.w * 4, c.format,
+                                    converted.data(), place.w * depth),
+                  0);
+        int wrong = 0;
+        for (int y = 0; y < place.h; ++y) {
+            wrong += std::memcmp(&pixels[(place.y + y) * surface->pitch + place.x * depth],
+                                 &converted[static_cast<size_t>(y * place.w * depth)],
+                                 static_cast<size_t>(place.w * depth)) != 0;
+        }
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " format " << SDL_GetPixelFormatName(c.format);
+
+        surface_draw(*picture, surface, frame, true);
+        int bars_lit = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const bool bar = x < place.x || x >= place.x + place.w || y < place.y || y >= place.y + place.h;
+                for (int i = 0; i < depth && bar; ++i) {
+                    bars_lit += pixels[y * surface->pitch + x * depth + i] != 0;
+                }
+            }
+        }
+        EXPECT_EQ(bars_lit, 0) << c.width << "x" << c.height;
+        SDL_FreeSurface(surface);
     }
 }
 
