@@ -129,8 +129,12 @@ const uint32_t* picture_row(PictureScale& scale, const uint32_t colours[256], co
         if (scale.converted_row[y & 1] != y) {
             const uint8_t* __restrict in = &frame.pixels[y * screen_width];
             uint32_t* __restrict out = rows[i];
-            for (int x = 0; x < screen_width; ++x) {
-                out[x] = colours[in[x]];
+            for (int x = 0; x < screen_width; x += 8) {  // eight indices read at once
+                uint64_t eight;
+                std::memcpy(&eight, in + x, 8);
+                for (int j = 0; j < 8; ++j) {
+                    out[x + j] = colours[(eight >> (8 * j)) & 0xFF];
+                }
             }
             scale.converted_row[y & 1] = y;
         }
