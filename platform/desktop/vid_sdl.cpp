@@ -107,7 +107,8 @@ bool render_node_usable() {
 
 // The renderer for a GPU, or null for the window surface's way. Where OpenGL could only draw on
 // the CPU as far as can be told without loading it (SDL_RENDER_DRIVER names the software
-// renderer, LIBGL_ALWAYS_SOFTWARE is set, no render node can be opened), no GL is tried at all;
+// renderer, LIBGL_ALWAYS_SOFTWARE is set, no render node can be opened, an X display without
+// direct rendering), no GL is tried at all;
 // a renderer SDL_RENDER_DRIVER names is taken as it is; else a GL driver that turns out to draw
 // on the CPU is let go.
 SDL_Renderer* gpu_renderer() {
@@ -117,7 +118,8 @@ SDL_Renderer* gpu_renderer() {
                    ? nullptr
                    : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     }
-    if (truthy(SDL_getenv("LIBGL_ALWAYS_SOFTWARE")) || !render_node_usable()) {
+    if (truthy(SDL_getenv("LIBGL_ALWAYS_SOFTWARE")) || !render_node_usable() ||
+        !vid_x11_direct_rendering(window)) {
         return nullptr;
     }
     SDL_Renderer* const accelerated =

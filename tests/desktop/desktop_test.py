@@ -323,17 +323,14 @@ def centres(width, height, rgb):
 
 
 def check_no_gl(intro):
-    """Where no DRI render node can be opened, OpenGL could only draw on the CPU: the window then
-    draws without it, and no GL library is loaded at all, not even to be tried."""
-    if any(os.access(node, os.R_OK | os.W_OK) for node in glob.glob("/dev/dri/renderD*")):
-        print("a DRI render node is here: OpenGL may be tried")
-        return
+    """Xvfb offers no direct rendering (neither DRI3 nor DRI2), so OpenGL could only draw on the
+    CPU there: the window draws without it, and no GL library is loaded, not even to be tried."""
     with open("/proc/%d/maps" % intro.process.pid) as maps:
         loaded = sorted({line.split()[-1] for line in maps if ".so" in line})
     gl = [path for path in loaded if any(name in os.path.basename(path)
                                          for name in ("libGL", "libEGL", "_dri.so", "libLLVM"))]
-    check(not gl, "no render node, yet GL libraries are loaded: %s" % ", ".join(gl))
-    print("no render node: no GL library loaded")
+    check(not gl, "GL libraries loaded on an X server without direct rendering: %s" % ", ".join(gl))
+    print("no GL library loaded")
 
 
 def picture_place(width, height):
