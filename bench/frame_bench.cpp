@@ -6,14 +6,27 @@
 
 #include "fx/tables.h"
 #include "fx/tunnel.h"
+#include "gfx/banner.h"
 #include "gfx/frame.h"
+#include "platform/common/console_font.h"
 
 namespace {
 
+// The text layer as run_intro composes it: the banner, drawn with the console font, on black.
 struct Buffers {
     std::unique_ptr<FrameBuffer> text = std::make_unique<FrameBuffer>();
     std::unique_ptr<FrameBuffer> work = std::make_unique<FrameBuffer>();
     std::unique_ptr<FrameBuffer> screen = std::make_unique<FrameBuffer>();
+
+    Buffers() {
+        banner_font = &console_font_8x16;
+        FrameBuffer* const saved = work_frame;
+        work_frame = work.get();
+        clear_frame(work_frame);
+        compose_banner();
+        copy_frame(work_frame, text.get());
+        work_frame = saved;
+    }
 };
 
 // Restore copy, tunnel, phase step and the copy to the screen: a frame as run_intro makes it,
@@ -46,12 +59,15 @@ void BM_TwoCopies(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoCopies);
 
+// The tunnel over the real picture: each time onto the restored text layer, as in a frame (the
+// restore's own cost is half of BM_TwoCopies).
 void BM_DrawTunnel(benchmark::State& state) {
     build_tables();
     Buffers b;
     phase_x = 30;
     phase_y = 90;
     for (auto _ : state) {
+        copy_frame(b.text.get(), b.work.get());
         draw_tunnel(b.work.get());
         advance_phases();
         benchmark::ClobberMemory();

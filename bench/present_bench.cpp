@@ -1,9 +1,11 @@
-// present_bench.cpp -- the desktop program's cost of showing a frame: palette conversion, texture
-// upload and the two-step scale, in SDL's software renderer and, given a DISPLAY, in a window.
+// present_bench.cpp -- the desktop program's cost of showing a frame: the CPU scale into a window
+// surface beside a plain copy of as many bytes, the renderer's steps, and, given a DISPLAY, a window.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gfx/frame.h"
 #include "platform/desktop/present.h"
@@ -64,8 +66,38 @@ void BM_TextureUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureUpload);
 
-// Conversion, upload and both scaling steps onto an output of the given size, in software.
-void BM_ShowSoftware(benchmark::State& state) {
+// The window surface's way at a window size: the frame scaled on the CPU into a surface of the
+// window's format, beside the floor of writing that many picture bytes once, one plain copy.
+void BM_ShowSurface(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
+    auto picture = std::make_unique<SurfacePicture>();
+    const FrameBuffer& frame = test_frame();
+    surface_draw(*picture, surface, frame, true);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(surface_draw(*picture, surface, frame, false));
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_ShowSurface)->Args({640, 480})->Args({1280, 960})->Args({1920, 1080});
+
+void BM_CopyPictureBytes(benchmark::State& state) {
+    const SDL_Rect place = picture_layout(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).picture;
+    const size_t bytes = static_cast<size_t>(place.w) * static_cast<size_t>(place.h) * 4;
+    std::vector<uint8_t> from(bytes, 1);
+    std::vector<uint8_t> to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyPictureBytes)->Args({640, 480})->Args({1280, 960})->Args({1920, 1080});
+
+// The renderer's way (for a GPU) in SDL's software renderer: conversion, upload and both steps.
+void BM_ShowRenderer(benchmark::State& state) {
     Software out(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!out.ok) {
         state.SkipWithError(SDL_GetError());
@@ -80,31 +112,46 @@ void BM_ShowSoftware(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_ShowSoftware)->Args({960, 720})->Args({1600, 1200})->Args({800, 600});
+BENCHMARK(BM_ShowRenderer)->Args({1280, 960});
 
 // The whole show in a 960x720 window, presenting included, with SDL's first accelerated
-// renderer (argument 0) or its software renderer straight to the window (1), as the program
-// chooses where GL draws on the CPU; needs a display (Xvfb will do). CPU time is the whole
-// process's, a GL driver's threads included.
+// renderer (argument 0) or the window surface's way (1), as the program takes where GL draws on
+// the CPU; needs a display (Xvfb will do). CPU time is the whole process's, a GL driver's
+// threads included.
 void BM_ShowWindow(benchmark::State& state) {
-    const bool software = state.range(0) != 0;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, software ? "0" : "1");
+    const bool surface_way = state.range(0) != 0;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (std::getenv("DISPLAY") == nullptr || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display");
         return;
     }
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_Window* window = SDL_CreateWindow("present_bench", 0, 0, 960, 720, 0);
-    const Uint32 flags = (software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED) | SDL_RENDERER_TARGETTEXTURE;
-    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, flags) : nullptr;
+    SDL_Renderer* renderer = window != nullptr && !surface_way
+                                 ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
+                                 : nullptr;
     auto presenter = std::make_unique<Presenter>();
-    if (renderer == nullptr || !presenter_open(*presenter, renderer)) {
+    auto picture = std::make_unique<SurfacePicture>();
+    const FrameBuffer& frame = test_frame();
+    if (surface_way) {
+        SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+        if (surface == nullptr) {
+            state.SkipWithError(SDL_GetError());
+        } else {
+            state.SetLabel("window surface");
+            surface_draw(*picture, surface, frame, true);
+            for (auto _ : state) {
+                const SDL_Rect place = surface_draw(*picture, surface, frame, false);
+                SDL_UpdateWindowSurfaceRects(window, &place, 1);
+                SDL_PumpEvents();
+            }
+        }
+    } else if (renderer == nullptr || !presenter_open(*presenter, renderer)) {
         state.SkipWithError(SDL_GetError());
     } else {
         SDL_RendererInfo info;
         SDL_GetRendererInfo(renderer, &info);
         state.SetLabel(info.name);
-        const FrameBuffer& frame = test_frame();
         for (auto _ : state) {
             presenter_convert(*presenter, frame);
             presenter_upload(*presenter);

@@ -21,8 +21,7 @@ void ring_dot_offset(uint16_t r, uint16_t angle, int16_t& dx, int16_t& dy) {
 }
 
 // Sets the pixel at (x, y) unless it is off screen (a negative coordinate, read as an unsigned
-// word, is far off screen too) or already holds index 31 or more. One branch a dot: the two
-// limits are tested together, and a pixel at or above the threshold is stored back unchanged.
+// word, is far off screen too) or already holds index 31 or more.
 inline void land_dot(uint16_t x, uint16_t y, uint8_t colour, FrameBuffer* target) {
     if ((x < screen_width) & (y < screen_height)) {
         uint8_t& pixel = target->pixels[y * uint32_t{screen_width} + x];
@@ -66,6 +65,11 @@ consteval RingPlan plan_rings() {
 }
 constexpr RingPlan ring_plan = plan_rings();
 
+// What each index becomes under a dot of each ring's colour: the colour below index 31, else the
+// index unchanged. draw_tunnel looks it up and always stores it, so that no branch waits on the
+// picture: dots that meet the banner's ink would make a branch on it mispredict.
+uint8_t painted[ring_count][256];
+
 struct Ring {
     int16_t dx[dots_a_ring];
     int16_t dy[dots_a_ring];
@@ -91,6 +95,9 @@ void prepare_rings() {
             ring.reach_x = wider(ring.reach_x, ring.dx[k]);
             ring.reach_y = wider(ring.reach_y, ring.dy[k]);
         }
+        for (int index = 0; index < 256; ++index) {
+            painted[n][index] = index < draw_threshold ? ring_plan.colour[n] : static_cast<uint8_t>(index);
+        }
     }
     rings_ready = true;
 }
@@ -115,7 +122,7 @@ void draw_tunnel(FrameBuffer* target) {
     for (int n = 0; n < ring_count; ++n) {
         const Ring& ring = rings[n];
         const uint16_t r = ring_plan.r[n];
-        const uint8_t colour = ring_plan.colour[n];
+        const uint8_t* const paint = painted[n];
         const uint16_t ix = static_cast<uint16_t>(path_base - r + phase_x) % path_modulus;
         const uint16_t iy = static_cast<uint16_t>(path_base - r + phase_y) % path_modulus;
         const int cx = orbit_x[ix] + 160;
@@ -131,13 +138,17 @@ void draw_tunnel(FrameBuffer* target) {
             uint8_t* const centre = &target->pixels[cy * screen_width + cx];
             for (int k = 0; k < dots_a_ring; ++k) {
                 uint8_t& pixel = centre[ring.offset[k]];
-                pixel = pixel < draw_threshold ? colour : pixel;
+                pixel = paint[pixel];
             }
             continue;
         }
         for (int k = 0; k < dots_a_ring; ++k) {
-            land_dot(static_cast<uint16_t>(cx + ring.dx[k]), static_cast<uint16_t>(cy + ring.dy[k]), colour,
-                     target);
+            const auto x = static_cast<uint16_t>(cx + ring.dx[k]);
+            const auto y = static_cast<uint16_t>(cy + ring.dy[k]);
+            if ((x < screen_width) & (y < screen_height)) {
+                uint8_t& pixel = target->pixels[y * uint32_t{screen_width} + x];
+                pixel = paint[pixel];
+            }
         }
     }
 }

@@ -36,6 +36,8 @@ void in_sdl_poll() {
             close_event();
         } else if (event.type == SDL_KEYDOWN) {
             key_down(event.key.keysym);
+        } else if (event.type == SDL_WINDOWEVENT) {
+            vid_window_event(event.window.event);
         }
     }
 }

@@ -1,5 +1,6 @@
 // vid_x11.cpp -- the X connection under the SDL window: a lost display ends the program cleanly.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -37,4 +38,17 @@ void vid_x11_watch() {
         XSetIOErrorHandler(on_io_error);
         XSetErrorHandler(on_error);
     }
+}
+
+bool vid_x11_direct_rendering(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return true;
+    }
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    return XQueryExtension(info.info.x11.display, "DRI3", &opcode, &event, &error) ||
+           XQueryExtension(info.info.x11.display, "DRI2", &opcode, &event, &error);
 }

@@ -252,6 +252,9 @@ def window_size(display, window):
 def key(display, window, *keys):
     x(display, "xdotool", "windowfocus", window)
     x(display, "xdotool", "key", *keys)
+    # A key sent to a window that closes on it can stay down in the server, and the next
+    # window to get the focus would see it held: released here whatever became of the window.
+    x(display, "xdotool", "keyup", *keys, check_status=False)
 
 
 def window_picture(display, window):
@@ -290,20 +293,99 @@ def scaled_back(width, height, rgb, across, down):
     return b"".join(picture)
 
 
-def check_picture(args, display, window, frames):
-    # The frames are shown unsynchronised with the screenshot, so one screenshot in a while
-    # holds parts of two frames (more often on a loaded machine): a few more are taken then.
+def shown_frame(display, window, frames, read, what):
+    """A screenshot of the window and the picture that read finds in it, one of the frames.
+
+    The frames are shown unsynchronised with the screenshot, so one screenshot in a while holds
+    parts of two frames (more often on a loaded machine): a few more are taken then."""
     for attempt in range(10):
         width, height, rgb = window_picture(display, window)
+        picture = read(width, height, rgb)
+        if picture in frames:
+            return width, height, rgb, picture
+        print("screenshot %d %s holds no single frame; taking another" % (attempt + 1, what))
+        time.sleep(0.2)
+    raise Failure("%s, the window's picture is none of the 255 frames" % what)
+
+
+def check_picture(args, display, window, frames):
+    def sharp(width, height, rgb):
         picture = scaled_back(width, height, rgb, 5, 6)
         check(picture is not None, "the window's picture is not a sharp 5x6 scale of 320x200")
-        if picture in frames:
-            break
-        print("screenshot %d holds no single frame; taking another" % (attempt + 1))
-        time.sleep(0.2)
-    check(picture in frames, "the window's picture is none of the 255 frames")
+        return picture
+    width, height, _, picture = shown_frame(display, window, frames, sharp, "as opened")
     print("window %dx%d shows frame %d of the loop" % (width, height, frames[picture]))
     screenshot(display, window, os.path.join(args.work, "window.png"))
+
+
+def centres(width, height, rgb):
+    return at_centres(width, rgb, picture_place(width, height))
+
+
+def check_no_gl(intro):
+    """Xvfb offers no direct rendering (neither DRI3 nor DRI2), so OpenGL could only draw on the
+    CPU there: the window draws without it, and no GL library is loaded, not even to be tried."""
+    with open("/proc/%d/maps" % intro.process.pid) as maps:
+        loaded = sorted({line.split()[-1] for line in maps if ".so" in line})
+    gl = [path for path in loaded if any(name in os.path.basename(path)
+                                         for name in ("libGL", "libEGL", "_dri.so", "libLLVM"))]
+    check(not gl, "GL libraries loaded on an X server without direct rendering: %s" % ", ".join(gl))
+    print("no GL library loaded")
+
+
+def picture_place(width, height):
+    """Where the picture lies in a window of that size: 4:3, as large as fits, centred."""
+    w, h = width, (width * 3 + 2) // 4
+    if h > height:
+        w, h = (height * 4 + 1) // 3, height
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def at_centres(width, rgb, place):
+    """The 320x200 picture read at each picture pixel's centre."""
+    x0, y0, w, h = place
+    columns = [(x0 + (2 * x + 1) * w // 640) * 3 for x in range(320)]
+    picture = []
+    for y in range(200):
+        row = (y0 + (2 * y + 1) * h // 400) * width * 3
+        picture.append(b"".join(rgb[row + c:row + c + 3] for c in columns))
+    return b"".join(picture)
+
+
+def whole_pixel_faults(width, rgb, place, picture):
+    """The screen pixels, of those lying wholly within one picture pixel, not of its colour."""
+    x0, y0, w, h = place
+    spans = [((x * w + 319) // 320, (x + 1) * w // 320) for x in range(320)]  # whole columns
+    faults = 0
+    for y in range(200):
+        expected = [picture[(y * 320 + x) * 3:(y * 320 + x) * 3 + 3] * (end - start)
+                    for x, (start, end) in enumerate(spans)]
+        for r in range(y0 + (y * h + 199) // 200, y0 + (y + 1) * h // 200):
+            line = rgb[r * width * 3:(r + 1) * width * 3]
+            faults += sum(line[(x0 + start) * 3:(x0 + end) * 3] != expected[x]
+                          for x, (start, end) in enumerate(spans))
+    return faults
+
+
+def check_sizes(args, display, window, frames, blocks):
+    """The window resized to each size: the picture at the pixel centres one of the frames; at
+    the sizes in blocks, every screen pixel wholly within a picture pixel of its colour."""
+    for width, height in ((640, 480), (960, 720), (1280, 960), (1000, 500)):
+        x(display, "xdotool", "windowsize", window, str(width), str(height))
+        deadline = time.monotonic() + 10
+        while window_size(display, window) != (width, height):
+            check(time.monotonic() < deadline, "window not resized to %dx%d" % (width, height))
+            time.sleep(0.1)
+        time.sleep(0.5)
+        _, _, rgb, picture = shown_frame(display, window, frames, centres, "at %dx%d" % (width, height))
+        note = ""
+        if (width, height) in blocks:
+            faults = whole_pixel_faults(width, rgb, picture_place(width, height), picture)
+            check(faults == 0, "at %dx%d, %d runs of whole screen pixels differ from their picture pixel"
+                  % (width, height, faults))
+            note = ", each picture pixel's whole screen pixels of its colour"
+        print("window %dx%d shows frame %d at the pixel centres%s" % (width, height, frames[picture], note))
+        screenshot(display, window, os.path.join(args.work, "window-%dx%d.png" % (width, height)))
 
 
 def check_end(intro, status, expected_status, expected_screen):
@@ -325,9 +407,9 @@ def environment(args, display):
     if args.lsan_suppressions:
         env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + args.lsan_suppressions
         # SDL unloads Mesa's software driver at exit; kept loaded, the memory its statics still
-        # hold is not mistaken for a leak of unknown origin.
+        # hold is not mistaken for a leak of unknown origin. Only the GL case loads it.
         drivers = glob.glob("/usr/lib/*/dri/swrast_dri.so")
-        if drivers:
+        if drivers and args.case == "key_opengl":
             env["LD_PRELOAD"] = drivers[0]
             env["ASAN_OPTIONS"] = "verify_asan_link_order=0"
     return env
@@ -357,11 +439,11 @@ def run_case(args):
             env["TERM"] = "dumb"
         if args.case == "key_opengl":
             env["SDL_RENDER_DRIVER"] = "opengl"  # the GL path, even where GL draws on the CPU
-        frames = capture_frames(args) if args.case.startswith("key") else None
+        frames = capture_frames(args) if args.case.startswith("key") or args.case == "fullscreen" else None
         if args.case == "fullscreen":
             with WindowManager(display):
                 intro = Intro(args, env)
-                full_screen(args, display, intro, find_window(display, intro))
+                full_screen(args, display, intro, find_window(display, intro), frames)
             return
         if args.case == "stopped":
             intro = Intro(args, env, command=[sys.executable, "-c", FG_SHELL, args.intro])
@@ -387,8 +469,13 @@ def run_case(args):
             check(lines == [line], "stderr: %r, expected %r" % (lines, [line]))
             print(lines[0])
             return
+        if args.case == "key":
+            check_no_gl(intro)
         if args.case in ("key", "key_opengl"):
             check_picture(args, display, window, frames)
+            # The renderer's linear step (the GL way) mixes a second row or column at some
+            # edges: there the pixel centres alone are compared.
+            check_sizes(args, display, window, frames, ((960, 720), (1280, 960)) if args.case == "key" else ())
         if args.case == "resize":
             resized(args, display, intro, window)
         elif args.case == "pace":
@@ -502,12 +589,14 @@ def screenshot(display, target, path):
     print("screenshot:", path)
 
 
-def full_screen(args, display, intro, window):
+def full_screen(args, display, intro, window, frames):
     check(window_size(display, window) == (1600, 1200), "window opened at %dx%d" % window_size(display, window))
     key(display, window, "alt+Return")
     time.sleep(1.0)
     check(window_size(display, window) == SCREEN, "Alt+Enter: window %dx%d" % window_size(display, window))
     check(intro.process.poll() is None, "Alt+Enter ended the intro")
+    width, height, _, picture = shown_frame(display, window, frames, centres, "full screen")
+    print("full screen %dx%d shows frame %d at the pixel centres" % (width, height, frames[picture]))
     screenshot(display, "root", os.path.join(args.work, "fullscreen.png"))
     key(display, window, "F11")
     time.sleep(1.0)
