@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/loop_frames.h"
 #include "gfx/frame.h"
 #include "platform/desktop/present.h"
 
@@ -66,18 +67,24 @@ void BM_TextureUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureUpload);
 
-// The window surface's way at a window size: the frame scaled on the CPU into a surface of the
-// window's format, beside the floor of writing that many picture bytes once, one plain copy.
+// The window surface's way at a window size: four frames of the loop in turn (few enough to stay
+// in the cache, as the one screen the program shows from does), scaled on the CPU into a surface
+// of the window's format, beside the floor of writing that many picture bytes once, one plain copy.
 void BM_ShowSurface(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
     auto picture = std::make_unique<SurfacePicture>();
-    const FrameBuffer& frame = test_frame();
-    surface_draw(*picture, surface, frame, true);
+    std::vector<FrameBuffer> frames(4);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        std::memcpy(frames[i].pixels, loop()[i * loop_frames / frames.size()].data(), frame_bytes);
+    }
+    surface_draw(*picture, surface, frames[0], true);
+    size_t next = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(surface_draw(*picture, surface, frame, false));
+        benchmark::DoNotOptimize(surface_draw(*picture, surface, frames[next], false));
         benchmark::ClobberMemory();
+        next = (next + 1) % frames.size();
     }
     SDL_FreeSurface(surface);
 }

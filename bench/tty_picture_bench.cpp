@@ -5,34 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/loop_frames.h"
 #include "gfx/frame.h"
-#include "platform/headless/headless.h"
 #include "platform/desktop/tty_blocks.h"
 #include "platform/desktop/tty_kitty.h"
 #include "platform/desktop/tty_sixel.h"
 
 namespace {
 
-constexpr int loop_frames = 255;
 constexpr double frames_per_second = 70.086;
 // A cell of the VGA's own text mode: 80x25 cells hold the frame once, 200x60 four times.
 constexpr int cell_width = 8;
 constexpr int cell_height = 16;
-
-// The 255 frames of the loop, as the headless machine presents them.
-const std::vector<std::vector<uint8_t>>& loop() {
-    static const std::vector<std::vector<uint8_t>> frames = [] {
-        std::vector<std::vector<uint8_t>> got;
-        headless::Script script;
-        script.frame_limit = loop_frames;
-        script.on_frame = [&](uint64_t, const FrameBuffer& screen) {
-            got.emplace_back(screen.pixels, screen.pixels + frame_bytes);
-        };
-        headless::run(script);
-        return got;
-    }();
-    return frames;
-}
 
 // Every frame drawn after the one before: what the animation sends.
 template <typename Picture>

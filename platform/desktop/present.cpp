@@ -142,15 +142,25 @@ const uint32_t* picture_row(PictureScale& scale, const uint32_t colours[256], co
     if (s.weight == 0) {
         return rows[0];
     }
-    // Byte by byte, each channel on its own: a loop done many bytes at a time.
+    // Byte by byte, each channel on its own: a loop done many bytes at a time. Where the two
+    // picture rows hold the same indices (most of the black picture) the colour is that of either.
     uint32_t* const mixed = &scale.converted[2 * screen_width];
-    const auto* __restrict a = reinterpret_cast<const uint8_t*>(rows[0]);
-    const auto* __restrict b = reinterpret_cast<const uint8_t*>(rows[1]);
-    auto* __restrict to = reinterpret_cast<uint8_t*>(mixed);
+    const uint8_t* const index_a = &frame.pixels[s.first * screen_width];
+    const uint8_t* const index_b = index_a + screen_width;
     const auto weight = static_cast<uint16_t>(s.weight);
     const auto rest = static_cast<uint16_t>(256 - s.weight);
-    for (int i = 0; i < screen_width * 4; ++i) {
-        to[i] = static_cast<uint8_t>((a[i] * rest + b[i] * weight + 128u) >> 8);
+    constexpr int group = 16;
+    for (int x = 0; x < screen_width; x += group) {
+        if (std::memcmp(index_a + x, index_b + x, group) == 0) {
+            std::memcpy(mixed + x, rows[0] + x, group * 4);
+            continue;
+        }
+        const auto* __restrict a = reinterpret_cast<const uint8_t*>(rows[0] + x);
+        const auto* __restrict b = reinterpret_cast<const uint8_t*>(rows[1] + x);
+        auto* __restrict to = reinterpret_cast<uint8_t*>(mixed + x);
+        for (int i = 0; i < group * 4; ++i) {
+            to[i] = static_cast<uint8_t>((a[i] * rest + b[i] * weight + 128u) >> 8);
+        }
     }
     return mixed;
 }
