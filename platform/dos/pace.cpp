@@ -10,6 +10,7 @@ namespace {
 // scan at the same line frame after frame, and a seam between two frames could stay there for
 // good; a little slower, any seam moves on and is gone within seconds.
 constexpr uint32_t frame_clocks = 17045;
+constexpr uint32_t tick_clocks = 65536;  // a BIOS tick: one wrap of channel 0
 
 bool started;
 uint32_t due;  // the clock at which the next frame may follow, after the one just presented
@@ -87,7 +88,12 @@ void screen_written() {
 #ifdef DOS_FRAME_METER
         ++waits;
 #endif
-        while (static_cast<int32_t>(due - pit_clock()) > 0) {
+        // Until it is due. Read in DOSBox, the clock now and then steps back by less than a tick;
+        // one gone back further was set back (midnight came during the wait), and the frame
+        // waits no more.
+        const auto longest = static_cast<int32_t>(frame_clocks + tick_clocks);
+        for (int32_t left = early; left > 0 && left <= longest;) {
+            left = static_cast<int32_t>(due - pit_clock());
         }
         due += frame_clocks;
     } else {

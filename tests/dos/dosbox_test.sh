@@ -15,6 +15,8 @@
 #   fixed3000  at DOSBox's real-mode speed of 3000 cycles the machine is slower than 70 frames a
 #            second: the pace never waits, and the rate is below 70
 #   max      cycles=max: 70 frames a second, within 3 %
+#   midnight cycles=max from two seconds before midnight, where the BIOS tick count goes back to
+#            0 (DOSPROBE N): the animation runs on across it (three screenshots a second apart differ)
 #   conf     platform/dos/dosbox.conf, as scripts/run-dos uses it: the animation at once in a
 #            960x720 window, the text screen after a key, kept until the next key closes DOSBox
 # After key, tall, break and memory, the interrupt vectors that the program hooks are as before.
@@ -236,6 +238,22 @@ fixed3000 | max)
         expect "below 70 frames a second: $rate" awk -v r="$rate" 'BEGIN { exit !(r < 70) }'
         expect "no frame waited: $waits" test "$waits" = 0
     fi
+    ;;
+midnight)
+    dos_cycles=max
+    printf '@echo off\nDOSPROBE N\nZORVANE.COM\nexit\n' >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    sleep 2  # past midnight
+    pictures=()
+    for i in 1 2 3; do
+        pictures+=("$(identify -format '%#' "$(dosbox_shot)")")
+        sleep 1
+    done
+    expect "the animation moves on after midnight: ${pictures[*]}" \
+        test "${pictures[0]}" != "${pictures[1]}" -a "${pictures[1]}" != "${pictures[2]}"
+    dosbox_keys space
+    expect "DOSBox closes after the key" dosbox_wait_exit 60
     ;;
 conf)
     conf=$(cd "$(dirname "$0")/../../platform/dos" && pwd)/dosbox.conf

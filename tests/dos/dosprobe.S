@@ -11,6 +11,9 @@
 //   M  writes MEMORY.BIN: the paragraphs DOS gave this program at load, PSP included (2 bytes):
 //      what any .COM started next in its place would get
 //   V  writes VECTORS.BIN: the interrupt vectors 1Bh and 23h as the table holds them (8 bytes)
+//   N  sets the BIOS tick count to 36 ticks (two seconds) before midnight and stays resident over
+//      interrupt 8 to put it back to 0 at midnight, as a PC BIOS does: at 1800B0h ticks, with the
+//      day's flag at 0470h set. DOSBox 0.74's timer BIOS counts on past midnight.
 // Exit status 0, or 1 when the letter is unknown or a file cannot be written.
 
     .code16
@@ -35,6 +38,8 @@ start:
     je      tall
     cmp     $'V', %al
     je      vectors
+    cmp     $'N', %al
+    je      midnight_install
     jmp     fail
 
 font:
@@ -196,6 +201,40 @@ breaker:
     pop     %ds
 2:  iret
 
+midnight_install:
+    mov     $0x0100, %ax            // the tick count CX:DX
+    mov     $0x0018, %cx
+    mov     $0x00B0 - 36, %dx
+    int     $0x1A
+    mov     $0x3508, %ax
+    int     $0x21
+    mov     %bx, old_int8
+    mov     %es, old_int8 + 2
+    mov     $0x2508, %ax
+    mov     $midnight, %dx
+    int     $0x21
+    mov     $(resident_end - start + 0x100 + 15) / 16, %dx
+    mov     $0x3100, %ax
+    int     $0x21
+
+midnight:
+    pushf
+    lcall   *%cs:old_int8
+    push    %ds
+    push    %ax
+    mov     $0x40, %ax
+    mov     %ax, %ds
+    cmpw    $0x18, 0x6E
+    jb      1f
+    cmpw    $0xB0, 0x6C
+    jb      1f
+    movw    $0, 0x6C
+    movw    $0, 0x6E
+    movb    $1, 0x70
+1:  pop     %ax
+    pop     %ds
+    iret
+
 // Creates the file named at DS:DX; its handle in handle.
 create:
     mov     $0x3C, %ah
@@ -236,6 +275,7 @@ vectors_name: .asciz "VECTORS.BIN"
 handle:      .word 0
 header:      .byte 0, 0, 0, 0, 0, 0, 0, 0
 old_int9:    .word 0, 0
+old_int8:    .word 0, 0
 last_scan:   .byte 0
 resident_end:
 
