@@ -71,6 +71,14 @@ bool tty_screen_shown();
 // the foreground. Never waits.
 void tty_read_keys(std::vector<uint16_t>& words);
 
+// Up to size of the bytes the terminal has sent, in the foreground only; 0 when none have come.
+// Never waits, whatever mode the terminal is in (a shell may have made it canonical meanwhile).
+size_t tty_read_now(uint8_t* bytes, size_t size);
+
+// The terminal opened for reading without waiting, as tty_read_now reads it (for a poll); the
+// console where that could not be opened.
+int tty_keys_fd();
+
 // True once for each SIGINT, and for each SIGWINCH.
 bool tty_take_interrupt();
 bool tty_take_resize();

@@ -109,7 +109,7 @@ void choose_way() {
     const double asked_at = monotonic_seconds();
     const bool ask = !tty_forced_way(forced, way) || way != TtyWay::blocks;
     if (ask) {
-        abilities = tty_ask(tty_fd(), query_seconds, typed_early);
+        abilities = tty_ask(tty_fd(), tty_keys_fd(), query_seconds, typed_early);
     }
     way = tty_choose_way(abilities, forced);
     if (ask && !abilities.answered) {
@@ -238,23 +238,14 @@ void tty_show(const FrameBuffer& frame) {
 // Reads what the terminal sent, while late answers may come, before the keyboard reads it: the
 // answers are dropped, the keys kept. A sequence cut off is a key once a poll brings nothing more.
 void take_late_answers() {
-    if (!late || !tty_has_keyboard() || !tty_is_keyboard()) {
+    if (!late || !tty_has_keyboard()) {
         return;
     }
     uint8_t bytes[512];
     bool any = false;
-    for (;;) {
-        // The console waits on reads: only what has come is read, whatever its mode now.
-        pollfd ready{tty_fd(), POLLIN, 0};
-        if (poll(&ready, 1, 0) != 1) {
-            break;
-        }
-        const ssize_t got = read(tty_fd(), bytes, sizeof bytes);
-        if (got <= 0) {
-            break;
-        }
+    while (const size_t got = tty_read_now(bytes, sizeof bytes)) {
         any = true;
-        late->feed(bytes, static_cast<size_t>(got), typed_early);
+        late->feed(bytes, got, typed_early);
     }
     const bool done = late->abilities().answered || monotonic_seconds() > late_until;
     if (!any || done) {
