@@ -160,18 +160,21 @@ bool send_pending() {
     return true;
 }
 
-// Started in the background, it stops until the shell brings it to the foreground.
+// Started in the background, it stops until the shell brings it to the foreground; only where
+// the terminal can show the picture, which terminfo tells without it.
 bool tty_open(char* why, size_t why_size) {
-    if (!tty_wait_for_foreground()) {
-        std::snprintf(why, why_size, "%s",
-                      tty_is_controlling() ? "the picture in the terminal must run in the foreground"
-                                           : "no terminal to draw the picture in and read the keys from");
+    if (!tty_is_controlling()) {
+        std::snprintf(why, why_size, "no terminal to draw the picture in and read the keys from");
         return false;
     }
     TtyColour colour;
     std::string why_not;
     if (!tty_can_draw(tty_terminal(), std::getenv("COLORTERM"), colour, why_not)) {
         std::snprintf(why, why_size, "%s", why_not.c_str());
+        return false;
+    }
+    if (!tty_wait_for_foreground()) {
+        std::snprintf(why, why_size, "the picture in the terminal must run in the foreground");
         return false;
     }
     tty_raw();  // the answers unechoed, and read as they come
