@@ -207,10 +207,19 @@ bool tty_open(char* why, size_t why_size) {
         picture.emplace(colour, tty_is_utf8(), &tty_terminal());
         break;
     }
-    tty_set_restore_bytes(leave.c_str());
+    // A stop while the terminal answered has given the screen back: the picture's screen is
+    // taken again once the program is continued (tty_resume), and nothing lands on the shell's.
+    sigset_t stop;
+    sigset_t before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
+    if (tty_screen_shown()) {
+        tty_set_restore_bytes(leave.c_str());
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     read_size();
-    tty_clear_screen();  // anything the questions left on the screen
-    pending.clear();
+    pending = tty_terminal().clear;  // anything the questions left on the screen
     sent = 0;
     static const FrameBuffer black{};
     draw(black.pixels, pending);

@@ -10,12 +10,14 @@ text and status 0.
 tmux: tmux answers for itself and passes no images: half blocks.
 answers: a pseudo-terminal that answers as scripted, or not at all; keys typed while it is
 asked still count. late: answers that come after the wait are not keys.
-ways_out: Ctrl+C and SIGTERM take the image away before the main screen."""
+ways_out: Ctrl+C and SIGTERM take the image away before the main screen. stop_while_asking: a
+stop during the asking leaves the main screen alone."""
 
 import argparse
 import os
 import select
 import shlex
+import signal
 import subprocess
 import sys
 import time
@@ -338,6 +340,33 @@ def late_case(args):
         print("answers after the wait taken for answers; Escape then ended the intro")
 
 
+def stop_while_asking_case(args):
+    """Stopped while the terminal is asked what it can show (Ctrl+Z, here in a session of its own,
+    which the stop leaves running): the main screen it gave back gets nothing of the picture, not
+    even a clear, until the picture's screen is taken again."""
+    os.environ.pop("ZORVANE_PICTURE", None)
+    with intro_in_pty(args) as (master, _, intro):
+        asked = b""
+        give_up = time.monotonic() + 10
+        while b"\x1b[c" not in asked:
+            check(time.monotonic() < give_up, "not asked")
+            asked += read_for(master, 0.02)
+        intro.send_signal(signal.SIGTSTP)
+        shown = read_for(master, 1.5)
+        leave = shown.find(b"\x1b[?1049l")
+        back = shown.find(b"\x1b[?1049h", leave)
+        check(leave >= 0 and back > leave, "the screen not given back and taken again: %r" % shown[:300])
+        between = shown[leave:back]
+        check(b"\x1b[2J" not in between and b"48;2;" not in between,
+              "the main screen was sent %r" % between[:200])
+        os.write(master, b"x")
+        give_up = time.monotonic() + 10
+        while intro.poll() is None and time.monotonic() < give_up:
+            read_for(master, 0.1)
+        check(intro.poll() == 0, "status %s after the key" % intro.poll())
+        print("stopped while asking: the main screen untouched until the picture's screen came back")
+
+
 def ways_out_case(args):
     os.environ.pop("ZORVANE_PICTURE", None)
     for way, answer, frame, erase in WAYS_OUT:
@@ -372,7 +401,8 @@ def ways_out_case(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "late", "ways_out"])
+    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "late", "ways_out",
+                                         "stop_while_asking"])
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
@@ -380,7 +410,8 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     try:
         {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case,
-         "answers": answers_case, "late": late_case, "ways_out": ways_out_case}[args.case](args)
+         "answers": answers_case, "late": late_case, "ways_out": ways_out_case,
+         "stop_while_asking": stop_while_asking_case}[args.case](args)
     except Failure as failure:
         print("FAILED:", failure)
         return 1
