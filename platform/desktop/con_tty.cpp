@@ -233,10 +233,6 @@ void tty_startup() {
     std::atexit(at_exit);
 }
 
-bool tty_is_terminal() {
-    return terminal;
-}
-
 bool tty_is_controlling() {
     return controlling;
 }

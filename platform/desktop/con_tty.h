@@ -16,9 +16,6 @@ struct TtyTerminal;
 // anywhere gives the terminal back too.
 void tty_startup();
 
-// True when the console is a terminal (clearing it makes sense).
-bool tty_is_terminal();
-
 // True when the console is the controlling terminal (a terminal, whose typed bytes are keys).
 bool tty_is_controlling();
 

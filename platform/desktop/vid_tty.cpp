@@ -248,7 +248,7 @@ void tty_show(const FrameBuffer& frame) {
 }
 
 // Reads what the terminal sent, while late answers may come, before the keyboard reads it: the
-// answers are dropped, the keys kept. A sequence cut off is a key once a poll brings nothing more.
+// answers are dropped, the keys kept. A sequence cut off is a key once a read brings nothing more.
 void take_late_answers() {
     if (!late || !tty_has_keyboard()) {
         return;
