@@ -347,6 +347,10 @@ void tty_read_keys(std::vector<uint16_t>& words) {
     }
 }
 
+void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words) {
+    tty_keys_feed(typed, bytes, count, words);
+}
+
 size_t tty_read_now(uint8_t* bytes, size_t size) {
     if (!tty_is_keyboard()) {
         return 0;  // a read from the background would stop the program

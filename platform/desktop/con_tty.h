@@ -68,6 +68,11 @@ bool tty_screen_shown();
 // the foreground. Never waits.
 void tty_read_keys(std::vector<uint16_t>& words);
 
+// The key words of typed bytes the display read while it sorted them from the terminal's
+// answers, decoded as those tty_read_keys reads (the terminal's character set, a sequence cut
+// off held for the next bytes), appended to words.
+void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words);
+
 // Up to size of the bytes the terminal has sent, in the foreground only; 0 when none have come.
 // Never waits, whatever mode the terminal is in (a shell may have made it canonical meanwhile).
 size_t tty_read_now(uint8_t* bytes, size_t size);

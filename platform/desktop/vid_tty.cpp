@@ -18,7 +18,6 @@
 #include "platform/desktop/pace.h"
 #include "platform/desktop/sys_desktop.h"
 #include "platform/desktop/tty_blocks.h"
-#include "platform/desktop/tty_keys.h"
 #include "platform/desktop/tty_kitty.h"
 #include "platform/desktop/tty_query.h"
 #include "platform/desktop/tty_sixel.h"
@@ -275,11 +274,9 @@ void tty_poll() {
     }
     take_late_answers();
     if (!typed_early.empty()) {
-        TtyKeys keys;
         std::vector<uint16_t> words;
         const auto* bytes = reinterpret_cast<const uint8_t*>(typed_early.data());
-        tty_keys_feed(keys, bytes, typed_early.size(), words);
-        tty_keys_flush(keys, words);
+        tty_decode_keys(bytes, typed_early.size(), words);
         typed_early.clear();
         for (uint16_t word : words) {
             key_event(word);
