@@ -125,17 +125,23 @@ void choose_way() {
     }
 }
 
+// SIGTSTP held, from hold_stops to the mask before it given back, while whether the picture's
+// screen is shown is looked at and acted on: a stop comes before or after, never between.
+void hold_stops(sigset_t& before) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
+}
+
 // Writes what the terminal takes now; true once the frame in flight is all sent (or the
 // terminal has failed, when nothing more can be shown, or a stop has given the screen back,
 // when the rest of the frame would land on the shell's screen).
 bool send_pending() {
-    sigset_t stop;
     sigset_t before;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
     while (sent < pending.size()) {
         // A stop comes between two writes, never in one, and the next sees it.
-        sigprocmask(SIG_BLOCK, &stop, &before);
+        hold_stops(before);
         const bool shown = tty_screen_shown();
         const ssize_t wrote = shown ? write(out_fd, pending.data() + sent, pending.size() - sent) : 0;
         const int write_errno = errno;
@@ -208,11 +214,8 @@ bool tty_open(char* why, size_t why_size) {
     }
     // A stop while the terminal answered has given the screen back: the picture's screen is
     // taken again once the program is continued (tty_resume), and nothing lands on the shell's.
-    sigset_t stop;
     sigset_t before;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &stop, &before);
+    hold_stops(before);
     if (tty_screen_shown()) {
         tty_set_restore_bytes(leave.c_str());
     }
