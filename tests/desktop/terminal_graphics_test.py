@@ -315,16 +315,21 @@ WAYS_OUT = [
 ]
 
 
+def wait_asked(master, what):
+    """Reads what the intro sends the pseudo-terminal until it has asked its questions."""
+    asked = b""
+    give_up = time.monotonic() + 10
+    while b"\x1b[c" not in asked:
+        check(time.monotonic() < give_up, "%s: not asked" % what)
+        asked += read_for(master, 0.02)
+
+
 def late_case(args):
     """Answers that come after the wait, as over a slow link, are not read as keys: the intro
     goes on with half blocks until a key is typed."""
     os.environ.pop("ZORVANE_PICTURE", None)
     with intro_in_pty(args) as (master, _, intro):
-        asked = b""
-        give_up = time.monotonic() + 10
-        while b"\x1b[c" not in asked:
-            check(time.monotonic() < give_up, "not asked")
-            asked += read_for(master, 0.05)
+        wait_asked(master, "late")
         shown = read_for(master, 0.8)
         os.write(master, b"\x1b_Gi=31;OK\x1b\\\x1b[6;19;10t\x1b[4;475;800t\x1b[?2;0;800;475S")
         shown += read_for(master, 0.3)
@@ -346,11 +351,7 @@ def stop_while_asking_case(args):
     even a clear, until the picture's screen is taken again."""
     os.environ.pop("ZORVANE_PICTURE", None)
     with intro_in_pty(args) as (master, _, intro):
-        asked = b""
-        give_up = time.monotonic() + 10
-        while b"\x1b[c" not in asked:
-            check(time.monotonic() < give_up, "not asked")
-            asked += read_for(master, 0.02)
+        wait_asked(master, "stopped")
         intro.send_signal(signal.SIGTSTP)
         shown = read_for(master, 1.5)
         leave = shown.find(b"\x1b[?1049l")
@@ -372,11 +373,7 @@ def ways_out_case(args):
     for way, answer, frame, erase in WAYS_OUT:
         for how, status in (("Ctrl+C", 255), ("SIGTERM", -15)):
             with intro_in_pty(args) as (master, _, intro):
-                asked = b""
-                give_up = time.monotonic() + 10
-                while b"\x1b[c" not in asked:
-                    check(time.monotonic() < give_up, "%s: not asked" % way)
-                    asked += read_for(master, 0.05)
+                wait_asked(master, way)
                 os.write(master, answer)
                 shown = read_for(master, 1.0)
                 if how == "Ctrl+C":
