@@ -102,7 +102,7 @@ TEST(TtyAnswers, AskingEndsWithTheDeviceAttributesAndKeepsTheKeys) {
     const std::string answer = "k\x1B_Gi=31;OK\x1B\\\x1B[?62;4c";
     ASSERT_EQ(write(pair[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
     std::string keys;
-    const TtyAbilities a = tty_ask(pair[0], 60.0, keys);
+    const TtyAbilities a = tty_ask(pair[0], pair[0], 60.0, keys);
     EXPECT_TRUE(a.answered);
     EXPECT_TRUE(a.kitty);
     EXPECT_TRUE(a.sixel);
@@ -115,7 +115,7 @@ TEST(TtyAnswers, AskingEndsWithTheDeviceAttributesAndKeepsTheKeys) {
     // A terminal that says nothing: the wait ends at the timeout, keys typed kept.
     ASSERT_EQ(write(pair[1], "z", 1), 1);
     keys.clear();
-    EXPECT_FALSE(tty_ask(pair[0], 0.05, keys).answered);
+    EXPECT_FALSE(tty_ask(pair[0], pair[0], 0.05, keys).answered);
     EXPECT_EQ(keys, "z");
     close(pair[0]);
     close(pair[1]);

@@ -361,6 +361,7 @@ TEST(TtyPicture, DrawsInTheColoursTheTerminalHas) {
         {"xterm-256color", TtyColour::xterm_256}, {"xterm-256color", TtyColour::direct_24},
         {"rxvt-unicode", TtyColour::xterm_88},    {"xterm-16color", TtyColour::ansi_16},
         {"screen", TtyColour::ansi_8},            {"linux", TtyColour::ansi_8},
+        {"vt100", TtyColour::direct_24},  // its entry pads the cursor move with a delay: $<5>
     };
     for (const auto& c : cases) {
         const TtyTerminal t = terminal(c.term);

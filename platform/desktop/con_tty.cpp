@@ -233,10 +233,6 @@ void tty_startup() {
     std::atexit(at_exit);
 }
 
-bool tty_is_terminal() {
-    return terminal;
-}
-
 bool tty_is_controlling() {
     return controlling;
 }
@@ -340,27 +336,36 @@ void tty_read_keys(std::vector<uint16_t>& words) {
     if (!raw_active) {
         return;
     }
-    if (!tty_is_keyboard()) {
-        return;  // a read from the background would stop the program
-    }
-    const int from = keys_fd >= 0 ? keys_fd : console;
     uint8_t bytes[256];
     bool any = false;
-    for (;;) {
-        pollfd ready{from, POLLIN, 0};
-        if (keys_fd < 0 && poll(&ready, 1, 0) != 1) {
-            break;
-        }
-        const ssize_t got = read(from, bytes, sizeof bytes);
-        if (got <= 0) {
-            break;
-        }
+    while (const size_t got = tty_read_now(bytes, sizeof bytes)) {
         any = true;
-        tty_keys_feed(typed, bytes, static_cast<size_t>(got), words);
+        tty_keys_feed(typed, bytes, got, words);
     }
     if (!any) {
         tty_keys_flush(typed, words);  // a lone ESC, once nothing more came with it
     }
+}
+
+void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words) {
+    tty_keys_feed(typed, bytes, count, words);
+}
+
+size_t tty_read_now(uint8_t* bytes, size_t size) {
+    if (!tty_is_keyboard()) {
+        return 0;  // a read from the background would stop the program
+    }
+    const int from = tty_keys_fd();
+    pollfd ready{from, POLLIN, 0};
+    if (keys_fd < 0 && poll(&ready, 1, 0) != 1) {
+        return 0;
+    }
+    const ssize_t got = read(from, bytes, size);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+int tty_keys_fd() {
+    return keys_fd >= 0 ? keys_fd : console;
 }
 
 bool tty_take_interrupt() {

@@ -16,9 +16,6 @@ struct TtyTerminal;
 // anywhere gives the terminal back too.
 void tty_startup();
 
-// True when the console is a terminal (clearing it makes sense).
-bool tty_is_terminal();
-
 // True when the console is the controlling terminal (a terminal, whose typed bytes are keys).
 bool tty_is_controlling();
 
@@ -70,6 +67,19 @@ bool tty_screen_shown();
 // The key words of the bytes typed since the last call, appended to words; only in raw mode, in
 // the foreground. Never waits.
 void tty_read_keys(std::vector<uint16_t>& words);
+
+// The key words of typed bytes the display read while it sorted them from the terminal's
+// answers, decoded as those tty_read_keys reads (the terminal's character set, a sequence cut
+// off held for the next bytes), appended to words.
+void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words);
+
+// Up to size of the bytes the terminal has sent, in the foreground only; 0 when none have come.
+// Never waits, whatever mode the terminal is in (a shell may have made it canonical meanwhile).
+size_t tty_read_now(uint8_t* bytes, size_t size);
+
+// The terminal opened for reading without waiting, as tty_read_now reads it (for a poll); the
+// console where that could not be opened.
+int tty_keys_fd();
 
 // True once for each SIGINT, and for each SIGWINCH.
 bool tty_take_interrupt();

@@ -131,12 +131,12 @@ bool TtyAnswers::take(const std::string& sequence) {
     return false;
 }
 
-TtyAbilities tty_ask(int fd, double timeout_seconds, std::string& keys) {
+TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys) {
     TtyAnswers answers;
     const std::string query = tty_query_bytes();
     size_t sent = 0;
     while (sent < query.size()) {
-        const ssize_t wrote = write(fd, query.data() + sent, query.size() - sent);
+        const ssize_t wrote = write(out, query.data() + sent, query.size() - sent);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -151,7 +151,7 @@ TtyAbilities tty_ask(int fd, double timeout_seconds, std::string& keys) {
         if (left <= 0) {
             break;
         }
-        pollfd ready{fd, POLLIN, 0};
+        pollfd ready{in, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(left * 1000) + 1);
         if (polled < 0 && errno == EINTR) {
             continue;
@@ -160,9 +160,9 @@ TtyAbilities tty_ask(int fd, double timeout_seconds, std::string& keys) {
             continue;  // the time is checked above
         }
         uint8_t bytes[512];
-        const ssize_t got = read(fd, bytes, sizeof bytes);
-        if (got < 0 && errno == EINTR) {
-            continue;
+        const ssize_t got = read(in, bytes, sizeof bytes);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;  // taken meanwhile (a stop flushes what was typed): polled again
         }
         if (got <= 0) {
             break;  // the terminal has gone, or reads fail: no more answers

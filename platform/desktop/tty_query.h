@@ -50,10 +50,10 @@ private:
     std::string held_;
 };
 
-// Writes the questions to fd and reads the answers from it (a terminal in non-canonical mode,
-// reads not waiting) until the device attributes come or timeout seconds have passed. The bytes
-// that were not answers are appended to keys.
-TtyAbilities tty_ask(int fd, double timeout_seconds, std::string& keys);
+// Writes the questions to out and reads the answers from in (opened not to wait on reads, so that
+// nothing blocks whatever mode the terminal is in) until the device attributes come or timeout
+// seconds have passed. The bytes that were not answers are appended to keys.
+TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys);
 
 // The way to draw: the one forced (ZORVANE_PICTURE: kitty, sixel or blocks; null or anything
 // else forces nothing), else the best the terminal said it can show.

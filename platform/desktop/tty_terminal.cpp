@@ -5,13 +5,24 @@
 
 namespace {
 
+// A string capability without its padding ("$<5>", the delay a slow hardware terminal needed
+// after it), which only tputs understands: written as it stands, it would show as text.
 std::string string_capability(const char* name) {
     const char* value = tigetstr(name);
     // tigetstr gives (char*)-1 for a name that is not a string capability, null for one absent.
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
         return {};
     }
-    return value;
+    std::string bytes = value;
+    for (size_t at = bytes.find("$<"); at != std::string::npos; at = bytes.find("$<", at)) {
+        const size_t end = bytes.find_first_not_of("0123456789.*/", at + 2);
+        if (end != std::string::npos && bytes[end] == '>' && end > at + 2) {
+            bytes.erase(at, end + 1 - at);
+        } else {
+            at += 2;
+        }
+    }
+    return bytes;
 }
 
 }  // namespace

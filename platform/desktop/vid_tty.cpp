@@ -18,7 +18,6 @@
 #include "platform/desktop/pace.h"
 #include "platform/desktop/sys_desktop.h"
 #include "platform/desktop/tty_blocks.h"
-#include "platform/desktop/tty_keys.h"
 #include "platform/desktop/tty_kitty.h"
 #include "platform/desktop/tty_query.h"
 #include "platform/desktop/tty_sixel.h"
@@ -109,7 +108,7 @@ void choose_way() {
     const double asked_at = monotonic_seconds();
     const bool ask = !tty_forced_way(forced, way) || way != TtyWay::blocks;
     if (ask) {
-        abilities = tty_ask(tty_fd(), query_seconds, typed_early);
+        abilities = tty_ask(tty_fd(), tty_keys_fd(), query_seconds, typed_early);
     }
     way = tty_choose_way(abilities, forced);
     if (ask && !abilities.answered) {
@@ -126,17 +125,23 @@ void choose_way() {
     }
 }
 
+// SIGTSTP held, from hold_stops to the mask before it given back, while whether the picture's
+// screen is shown is looked at and acted on: a stop comes before or after, never between.
+void hold_stops(sigset_t& before) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
+}
+
 // Writes what the terminal takes now; true once the frame in flight is all sent (or the
 // terminal has failed, when nothing more can be shown, or a stop has given the screen back,
 // when the rest of the frame would land on the shell's screen).
 bool send_pending() {
-    sigset_t stop;
     sigset_t before;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
     while (sent < pending.size()) {
         // A stop comes between two writes, never in one, and the next sees it.
-        sigprocmask(SIG_BLOCK, &stop, &before);
+        hold_stops(before);
         const bool shown = tty_screen_shown();
         const ssize_t wrote = shown ? write(out_fd, pending.data() + sent, pending.size() - sent) : 0;
         const int write_errno = errno;
@@ -160,18 +165,21 @@ bool send_pending() {
     return true;
 }
 
-// Started in the background, it stops until the shell brings it to the foreground.
+// Started in the background, it stops until the shell brings it to the foreground; only where
+// the terminal can show the picture, which terminfo tells without it.
 bool tty_open(char* why, size_t why_size) {
-    if (!tty_wait_for_foreground()) {
-        std::snprintf(why, why_size, "%s",
-                      tty_is_controlling() ? "the picture in the terminal must run in the foreground"
-                                           : "no terminal to draw the picture in and read the keys from");
+    if (!tty_is_controlling()) {
+        std::snprintf(why, why_size, "no terminal to draw the picture in and read the keys from");
         return false;
     }
     TtyColour colour;
     std::string why_not;
     if (!tty_can_draw(tty_terminal(), std::getenv("COLORTERM"), colour, why_not)) {
         std::snprintf(why, why_size, "%s", why_not.c_str());
+        return false;
+    }
+    if (!tty_wait_for_foreground()) {
+        std::snprintf(why, why_size, "the picture in the terminal must run in the foreground");
         return false;
     }
     tty_raw();  // the answers unechoed, and read as they come
@@ -204,10 +212,16 @@ bool tty_open(char* why, size_t why_size) {
         picture.emplace(colour, tty_is_utf8(), &tty_terminal());
         break;
     }
-    tty_set_restore_bytes(leave.c_str());
+    // A stop while the terminal answered has given the screen back: the picture's screen is
+    // taken again once the program is continued (tty_resume), and nothing lands on the shell's.
+    sigset_t before;
+    hold_stops(before);
+    if (tty_screen_shown()) {
+        tty_set_restore_bytes(leave.c_str());
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     read_size();
-    tty_clear_screen();  // anything the questions left on the screen
-    pending.clear();
+    pending = tty_terminal().clear;  // anything the questions left on the screen
     sent = 0;
     static const FrameBuffer black{};
     draw(black.pixels, pending);
@@ -236,25 +250,16 @@ void tty_show(const FrameBuffer& frame) {
 }
 
 // Reads what the terminal sent, while late answers may come, before the keyboard reads it: the
-// answers are dropped, the keys kept. A sequence cut off is a key once a poll brings nothing more.
+// answers are dropped, the keys kept. A sequence cut off is a key once a read brings nothing more.
 void take_late_answers() {
-    if (!late || !tty_has_keyboard() || !tty_is_keyboard()) {
+    if (!late || !tty_has_keyboard()) {
         return;
     }
     uint8_t bytes[512];
     bool any = false;
-    for (;;) {
-        // The console waits on reads: only what has come is read, whatever its mode now.
-        pollfd ready{tty_fd(), POLLIN, 0};
-        if (poll(&ready, 1, 0) != 1) {
-            break;
-        }
-        const ssize_t got = read(tty_fd(), bytes, sizeof bytes);
-        if (got <= 0) {
-            break;
-        }
+    while (const size_t got = tty_read_now(bytes, sizeof bytes)) {
         any = true;
-        late->feed(bytes, static_cast<size_t>(got), typed_early);
+        late->feed(bytes, got, typed_early);
     }
     const bool done = late->abilities().answered || monotonic_seconds() > late_until;
     if (!any || done) {
@@ -272,11 +277,9 @@ void tty_poll() {
     }
     take_late_answers();
     if (!typed_early.empty()) {
-        TtyKeys keys;
         std::vector<uint16_t> words;
         const auto* bytes = reinterpret_cast<const uint8_t*>(typed_early.data());
-        tty_keys_feed(keys, bytes, typed_early.size(), words);
-        tty_keys_flush(keys, words);
+        tty_decode_keys(bytes, typed_early.size(), words);
         typed_early.clear();
         for (uint16_t word : words) {
             key_event(word);

@@ -10,12 +10,14 @@ text and status 0.
 tmux: tmux answers for itself and passes no images: half blocks.
 answers: a pseudo-terminal that answers as scripted, or not at all; keys typed while it is
 asked still count. late: answers that come after the wait are not keys.
-ways_out: Ctrl+C and SIGTERM take the image away before the main screen."""
+ways_out: Ctrl+C and SIGTERM take the image away before the main screen. stop_while_asking: a
+stop during the asking leaves the main screen alone."""
 
 import argparse
 import os
 import select
 import shlex
+import signal
 import subprocess
 import sys
 import time
@@ -313,16 +315,21 @@ WAYS_OUT = [
 ]
 
 
+def wait_asked(master, what):
+    """Reads what the intro sends the pseudo-terminal until it has asked its questions."""
+    asked = b""
+    give_up = time.monotonic() + 10
+    while b"\x1b[c" not in asked:
+        check(time.monotonic() < give_up, "%s: not asked" % what)
+        asked += read_for(master, 0.02)
+
+
 def late_case(args):
     """Answers that come after the wait, as over a slow link, are not read as keys: the intro
     goes on with half blocks until a key is typed."""
     os.environ.pop("ZORVANE_PICTURE", None)
     with intro_in_pty(args) as (master, _, intro):
-        asked = b""
-        give_up = time.monotonic() + 10
-        while b"\x1b[c" not in asked:
-            check(time.monotonic() < give_up, "not asked")
-            asked += read_for(master, 0.05)
+        wait_asked(master, "late")
         shown = read_for(master, 0.8)
         os.write(master, b"\x1b_Gi=31;OK\x1b\\\x1b[6;19;10t\x1b[4;475;800t\x1b[?2;0;800;475S")
         shown += read_for(master, 0.3)
@@ -338,16 +345,35 @@ def late_case(args):
         print("answers after the wait taken for answers; Escape then ended the intro")
 
 
+def stop_while_asking_case(args):
+    """Stopped while the terminal is asked what it can show (Ctrl+Z, here in a session of its own,
+    which the stop leaves running): the main screen it gave back gets nothing of the picture, not
+    even a clear, until the picture's screen is taken again."""
+    os.environ.pop("ZORVANE_PICTURE", None)
+    with intro_in_pty(args) as (master, _, intro):
+        wait_asked(master, "stopped")
+        intro.send_signal(signal.SIGTSTP)
+        shown = read_for(master, 1.5)
+        leave = shown.find(b"\x1b[?1049l")
+        back = shown.find(b"\x1b[?1049h", leave)
+        check(leave >= 0 and back > leave, "the screen not given back and taken again: %r" % shown[:300])
+        between = shown[leave:back]
+        check(b"\x1b[2J" not in between and b"48;2;" not in between,
+              "the main screen was sent %r" % between[:200])
+        os.write(master, b"x")
+        give_up = time.monotonic() + 10
+        while intro.poll() is None and time.monotonic() < give_up:
+            read_for(master, 0.1)
+        check(intro.poll() == 0, "status %s after the key" % intro.poll())
+        print("stopped while asking: the main screen untouched until the picture's screen came back")
+
+
 def ways_out_case(args):
     os.environ.pop("ZORVANE_PICTURE", None)
     for way, answer, frame, erase in WAYS_OUT:
         for how, status in (("Ctrl+C", 255), ("SIGTERM", -15)):
             with intro_in_pty(args) as (master, _, intro):
-                asked = b""
-                give_up = time.monotonic() + 10
-                while b"\x1b[c" not in asked:
-                    check(time.monotonic() < give_up, "%s: not asked" % way)
-                    asked += read_for(master, 0.05)
+                wait_asked(master, way)
                 os.write(master, answer)
                 shown = read_for(master, 1.0)
                 if how == "Ctrl+C":
@@ -372,7 +398,8 @@ def ways_out_case(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "late", "ways_out"])
+    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "late", "ways_out",
+                                         "stop_while_asking"])
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
@@ -380,7 +407,8 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     try:
         {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case,
-         "answers": answers_case, "late": late_case, "ways_out": ways_out_case}[args.case](args)
+         "answers": answers_case, "late": late_case, "ways_out": ways_out_case,
+         "stop_while_asking": stop_while_asking_case}[args.case](args)
     except Failure as failure:
         print("FAILED:", failure)
         return 1

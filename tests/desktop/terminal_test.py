@@ -148,8 +148,8 @@ class ShellPane(Pane):
         with open(out) as result:
             return result.read().strip()
 
-    def start_intro(self, suffix=""):
-        self.type_line(shlex.quote(self.args.intro) + suffix)
+    def start_intro(self, suffix="", prefix=""):
+        self.type_line(prefix + shlex.quote(self.args.intro) + suffix)
         give_up = time.monotonic() + 20
         while True:
             found = subprocess.run(["pgrep", "-P", self.shell], capture_output=True, text=True).stdout.split()
@@ -221,6 +221,17 @@ def job_control(args, pane):
         pane.type_line("fg")
         pane.check_picture_back("brought to the foreground")
         pane.end_with_key()
+        return
+    if args.case == "background_dumb":
+        # Nothing to draw with: it says so at once, not stopped until brought to the foreground.
+        pane.start_intro(" &", prefix="TERM=dumb ")
+        pane.wait_for(lambda: pane.intro_state() in (None, "T"), "the intro to end or stop")
+        check(pane.intro_state() is None, "stopped in the background, with nothing to draw with")
+        status = pane.run("wait %d; echo $?" % pane.intro)
+        check(status == "1", "status %s" % status)
+        check(any("cannot move its cursor" in line for line in pane.lines()),
+              "no line saying why; the pane shows %r" % pane.lines())
+        pane.check_mode("after the end")
         return
     pane.start_intro()
     pane.wait_for_picture()
@@ -485,7 +496,7 @@ def run_case(args, pane):
         raise Failure("no case " + args.case)
 
 
-JOB_CASES = ("ctrl_z", "stop_cont", "bg", "background_start")
+JOB_CASES = ("ctrl_z", "stop_cont", "bg", "background_start", "background_dumb")
 
 # The cases that look at the picture: its colours, and the terminal (TERM, COLORTERM unset but
 # for key) that has them. tmux's own default is "screen", of 8 colours.
