@@ -7,13 +7,11 @@
 #include <charconv>
 #include <cstring>
 
+#include "gfx/frame.h"
 #include "platform/common/vga_palette.h"
 
 namespace {
 
-constexpr int frame_width = 320;
-constexpr int frame_height = 200;
-constexpr size_t frame_pixels = size_t{frame_width} * frame_height;
 // The payload bytes of one chunk: the protocol's largest, a multiple of 4.
 constexpr size_t chunk_bytes = 4096;
 // Compression level 6: as small as level 9 within a few percent, and twice as fast.
@@ -73,7 +71,7 @@ std::string tty_kitty_erase() {
     return out;
 }
 
-TtyKitty::TtyKitty() : rgb_(frame_pixels * 3) {
+TtyKitty::TtyKitty() : rgb_(frame_bytes * 3) {
     for (int i = 0; i < 256; ++i) {
         const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
         colours_[i][0] = static_cast<uint8_t>(rgb >> 16);
@@ -94,12 +92,12 @@ void TtyKitty::draw(const uint8_t* frame, std::string& out) {
     if (box_.cols <= 0 || box_.rows <= 0) {
         return;
     }
-    if (sent_ && std::memcmp(last_.data(), frame, frame_pixels) == 0) {
+    if (sent_ && std::memcmp(last_.data(), frame, frame_bytes) == 0) {
         return;
     }
-    last_.assign(frame, frame + frame_pixels);
+    last_.assign(frame, frame + frame_bytes);
     sent_ = true;
-    for (size_t i = 0; i < frame_pixels; ++i) {
+    for (size_t i = 0; i < frame_bytes; ++i) {
         std::memcpy(&rgb_[i * 3], colours_[frame[i]], 3);
     }
     uLongf packed_size = compressBound(static_cast<uLong>(rgb_.size()));

@@ -7,13 +7,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "gfx/frame.h"
 #include "platform/common/vga_palette.h"
 
 namespace {
-
-constexpr int frame_width = 320;
-constexpr int frame_height = 200;
-constexpr size_t frame_pixels = size_t{frame_width} * frame_height;
 
 void put_number(int n, std::string& out) {
     char digits[12];
@@ -30,13 +27,13 @@ TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_heigh
     }
     const int width = cols * cell_width;
     const int height = (rows > 1 ? rows - 1 : rows) * cell_height;
-    int scale = std::min(width / frame_width, height / frame_height);
+    int scale = std::min(width / screen_width, height / screen_height);
     if (largest_width > 0 && largest_height > 0) {
-        scale = std::min({scale, largest_width / frame_width, largest_height / frame_height});
+        scale = std::min({scale, largest_width / screen_width, largest_height / screen_height});
     }
     scale = std::max(scale, 1);
-    return {std::max(0, (width - scale * frame_width) / 2 / cell_width),
-            std::max(0, (height - scale * frame_height) / 2 / cell_height), scale};
+    return {std::max(0, (width - scale * screen_width) / 2 / cell_width),
+            std::max(0, (height - scale * screen_height) / 2 / cell_height), scale};
 }
 
 std::string tty_sixel_erase() {
@@ -70,19 +67,19 @@ void TtySixel::place(const TtySixelPlace& place) {
 }
 
 void TtySixel::draw(const uint8_t* frame, std::string& out) {
-    if (output_ == nullptr || (sent_ && std::memcmp(last_.data(), frame, frame_pixels) == 0)) {
+    if (output_ == nullptr || (sent_ && std::memcmp(last_.data(), frame, frame_bytes) == 0)) {
         return;
     }
     if (!sent_) {
         out += "\x1B[0m\x1B[2J";  // what an earlier place showed
     }
-    last_.assign(frame, frame + frame_pixels);
+    last_.assign(frame, frame + frame_bytes);
     sent_ = true;
 
     // The colours the frame uses, numbered from 0 in index order.
     int number[256];
     std::fill(number, number + 256, -1);
-    for (size_t i = 0; i < frame_pixels; ++i) {
+    for (size_t i = 0; i < frame_bytes; ++i) {
         number[frame[i]] = 0;
     }
     unsigned char palette[256 * 3] = {};
@@ -97,13 +94,13 @@ void TtySixel::draw(const uint8_t* frame, std::string& out) {
         }
     }
     const int s = place_.scale;
-    const int width = frame_width * s;
-    const int height = frame_height * s;
+    const int width = screen_width * s;
+    const int height = screen_height * s;
     scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < frame_height; ++y) {
+    for (int y = 0; y < screen_height; ++y) {
         uint8_t* row = &scaled_[static_cast<size_t>(y) * s * width];
-        for (int x = 0; x < frame_width; ++x) {
-            std::memset(row + x * s, number[frame[y * frame_width + x]], static_cast<size_t>(s));
+        for (int x = 0; x < screen_width; ++x) {
+            std::memset(row + x * s, number[frame[y * screen_width + x]], static_cast<size_t>(s));
         }
         for (int copy = 1; copy < s; ++copy) {
             std::memcpy(row + copy * width, row, static_cast<size_t>(width));
