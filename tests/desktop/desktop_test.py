@@ -15,7 +15,7 @@ import termios
 import threading
 import time
 
-from intro_checks import CLOSING_LINES, Failure, check
+from intro_checks import CLOSING_LINES, Failure, check, run_checked
 
 SCREEN = (1920, 1440)  # the window opens at 1600x1200 here: 5 and 6 screen pixels a picture pixel
 WINDOW_NAME = "^Zorvane Net$"
@@ -647,13 +647,7 @@ def main():
     parser.add_argument("--lsan-suppressions")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    try:
-        run_case(args)
-    except Failure as failure:
-        print("FAILED:", failure)
-        return 1
-    print("ok:", args.case)
-    return 0
+    return run_checked(args.case, run_case, args)
 
 
 if __name__ == "__main__":

@@ -16,3 +16,14 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def run_checked(name, case, *arguments):
+    """Runs a test case: "ok: NAME" and status 0, or "FAILED: why" and status 1."""
+    try:
+        case(*arguments)
+    except Failure as failure:
+        print("FAILED:", failure)
+        return 1
+    print("ok:", name)
+    return 0

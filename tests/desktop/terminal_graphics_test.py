@@ -23,7 +23,7 @@ import sys
 import time
 
 from desktop_test import Xvfb
-from intro_checks import CLOSING_LINES, Failure, check
+from intro_checks import CLOSING_LINES, Failure, check, run_checked
 from terminal_test import intro_in_pty, read_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -405,15 +405,9 @@ def main():
     parser.add_argument("--lsan-suppressions")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    try:
-        {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case,
-         "answers": answers_case, "late": late_case, "ways_out": ways_out_case,
-         "stop_while_asking": stop_while_asking_case}[args.case](args)
-    except Failure as failure:
-        print("FAILED:", failure)
-        return 1
-    print("ok:", args.case)
-    return 0
+    cases = {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case, "answers": answers_case,
+             "late": late_case, "ways_out": ways_out_case, "stop_while_asking": stop_while_asking_case}
+    return run_checked(args.case, cases[args.case], args)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ import tarfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-from intro_checks import Failure, check  # noqa: E402
+from intro_checks import Failure, check, run_checked  # noqa: E402
 
 PACKAGE = "zorvane-intro"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -311,13 +311,7 @@ def main():
     parser.add_argument("--font", help="the console font the build embedded (PSF)")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print("FAILED:", failure)
-        return 1
-    print("ok:", args.case)
-    return 0
+    return run_checked(args.case, CASES[args.case], args)
 
 
 if __name__ == "__main__":
