@@ -1,6 +1,6 @@
 // closing_text.cpp -- the advertisement written on the text console after the animation.
 #include "app/intro.h"
-#include "app/settings.h"
+#include "gfx/settings.h"
 
 constinit const ClosingLine closing_text[closing_line_count] = {
     join_text<80>("\xFE Coded by Kez"),

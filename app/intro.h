@@ -1,7 +1,7 @@
 // intro.h -- the program sequence: start-up, the frame loop, the keyboard drain and the closing text.
 #pragma once
 
-#include "app/fixed_text.h"
+#include "gfx/fixed_text.h"
 
 // The whole run after console_startup; ends the program with status 0 (or earlier, inside a
 // platform service, on a fatal stop or a keyboard break).

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "bench/loop_frames.h"
+#include "platform/headless/loop_frames.h"
 #include "gfx/frame.h"
-#include "platform/desktop/present.h"
+#include "platform/desktop/window/present.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void BM_ShowSurface(benchmark::State& state) {
 BENCHMARK(BM_ShowSurface)->Args({640, 480})->Args({1280, 960})->Args({1920, 1080});
 
 void BM_CopyPictureBytes(benchmark::State& state) {
-    const SDL_Rect place = picture_layout(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).picture;
+    const SDL_Rect place = sdl_rect(picture_layout(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).picture);
     const size_t bytes = static_cast<size_t>(place.w) * static_cast<size_t>(place.h) * 4;
     std::vector<uint8_t> from(bytes, 1);
     std::vector<uint8_t> to(bytes);

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/loop_frames.h"
+#include "platform/headless/loop_frames.h"
 #include "gfx/frame.h"
-#include "platform/desktop/tty_blocks.h"
-#include "platform/desktop/tty_kitty.h"
-#include "platform/desktop/tty_sixel.h"
+#include "platform/desktop/terminal/blocks.h"
+#include "platform/desktop/terminal/kitty.h"
+#include "platform/desktop/terminal/sixel.h"
 
 namespace {
 

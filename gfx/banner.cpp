@@ -1,7 +1,7 @@
 // banner.cpp -- the banner's texts and their rendering with the adapter's font.
 #include "gfx/banner.h"
 
-#include "app/settings.h"
+#include "gfx/settings.h"
 #include "gfx/frame.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "app/fixed_text.h"
+#include "gfx/fixed_text.h"
 
 struct Font8x16;
 

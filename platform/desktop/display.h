@@ -1,7 +1,10 @@
-// display.h -- where the desktop program shows its picture: a window, or whatever stands in.
+// display.h -- what every display of the desktop program includes: the display interface, and
+// (events.h) the sink through which a display hands its keys and its troubles to the program.
 #pragma once
 
 #include <stddef.h>
+
+#include "platform/desktop/events.h"
 
 struct FrameBuffer;
 
@@ -13,16 +16,14 @@ struct Display {
     bool (*open)(char* why, size_t why_size);
     // Shows the frame through the VGA default palette.
     void (*show)(const FrameBuffer& frame);
-    // Hands the input that came since the last poll to the keyboard (sys_desktop.h).
+    // Hands the input that came since the last poll to the program (events.h).
     void (*poll)();
     void (*close)();
-    // After a stop, or the terminal away meanwhile (con_tty.h, tty_keep): shows the picture's
-    // screen again, drawn anew at the next show. nullptr where nothing was left.
+    // After a stop, or the terminal away meanwhile (terminal/console.h, tty_keep): shows the
+    // picture's screen again, drawn anew at the next show. nullptr where nothing was left.
     void (*resume)();
 };
 
-extern const Display sdl_display;
-extern const Display tty_display;  // the terminal itself, where no window opens
-
+// The displays in the order they are tried (displays.cpp): the window, then the terminal.
 extern const Display* const displays[];
 extern const int display_count;

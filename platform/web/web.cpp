@@ -13,6 +13,7 @@
 #include "gfx/frame.h"
 #include "platform/common/console_font.h"
 #include "platform/common/key_buffer.h"
+#include "platform/common/pace.h"
 #include "platform/common/runtime_error.h"
 #include "platform/common/vga_palette.h"
 #include "platform/platform.h"
@@ -29,12 +30,6 @@ void web_ended(int status);
 namespace {
 
 constexpr int web_break = 0x10000;
-
-// The 320x200x256 mode's refresh rate, the pace of the animation.
-constexpr double frame_ms = 1000.0 / 70.086;
-// Further behind than this (a hidden page, a stalled machine), the clock starts anew rather
-// than racing through the frames it missed.
-constexpr double late_limit_ms = 250.0;
 
 constexpr int text_columns = 80;
 constexpr int text_rows = 25;
@@ -55,7 +50,7 @@ bool graphics;
 int cursor_row;
 int cursor_column;
 uint32_t frames_shown;
-double clock_start;
+FramePace pace;
 KeyBuffer keys;
 bool break_flag;
 
@@ -204,16 +199,13 @@ const Font8x16* query_font_8x16() {
     return &console_font_8x16;
 }
 
-// Shows the frame, then waits until the next one is due: 70.086 frames a second of wall time
-// whatever the display's refresh rate. Frames due within one refresh are all composed; the page
-// shows the newest.
+// Shows the frame, then waits until the next one is due: 70.086 frames a second of the page's
+// clock whatever the display's refresh rate. Frames due within one refresh are all composed; the
+// page shows the newest.
 void screen_written() {
     show_graphics(++frames_shown);
-    const double now = emscripten_get_now();
-    if (frames_shown == 1 || now - (clock_start + (frames_shown - 1) * frame_ms) > late_limit_ms) {
-        clock_start = now - (frames_shown - 1) * frame_ms;
-    }
-    while (emscripten_get_now() < clock_start + frames_shown * frame_ms) {
+    pace_frame(pace, emscripten_get_now() / 1000.0);
+    while (emscripten_get_now() / 1000.0 < pace_next_due(pace)) {
         web_wait_refresh();
     }
 }

@@ -1,0 +1,98 @@
+// console.h -- the terminal the program was started from: the text console, and a keyboard.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+struct TtyTerminal;
+
+// Opens the controlling terminal as the console (standard output without one), takes its
+// character set from the locale (LC_CTYPE) and its capabilities from terminfo (TERM), and
+// installs the signal handlers: SIGINT marks an interrupt; SIGTERM, SIGHUP and SIGQUIT give the
+// terminal back and then end the program as they would have; SIGTSTP gives it back and stops
+// the program; SIGCONT marks a continue (tty_keep); SIGWINCH marks a new size. An exit from
+// anywhere gives the terminal back too.
+void tty_startup();
+
+// True when the console is the controlling terminal (a terminal, whose typed bytes are keys).
+bool tty_is_controlling();
+
+// True when the console is the controlling terminal and the program is in its foreground.
+bool tty_is_keyboard();
+
+// True when the terminal's character set is UTF-8.
+bool tty_is_utf8();
+
+// What the terminal can do, as terminfo says.
+const TtyTerminal& tty_terminal();
+
+// The console's file descriptor.
+int tty_fd();
+
+// While the picture shows: non-canonical, no echo. Ctrl+C still raises SIGINT, and Ctrl+Z
+// SIGTSTP; Ctrl+\ is a key. The mode is recorded first, to be given back. Does nothing without
+// a controlling terminal, and waits (tty_keep) while the program is in the background or
+// another copy of it has the terminal raw.
+void tty_raw();
+
+// True while the terminal is raw for this program (its typed bytes are keys).
+bool tty_has_keyboard();
+
+// Called often while the picture shows: takes the terminal as tty_raw asks once the program is
+// in the foreground and no other copy has it, and gives it up in the background. True when the
+// display must take its screen back and draw it anew: the program was continued after a stop,
+// or has just taken the terminal after it was away.
+bool tty_keep();
+
+// As a terminal stops a background program that uses it (SIGTTOU), stops the program until it
+// is in the foreground, giving the terminal back first. False when it cannot be stopped
+// (SIGTTOU ignored or blocked, an orphaned process group) or has no controlling terminal.
+bool tty_wait_for_foreground();
+
+// Back to the mode recorded by tty_raw (after writing the bytes set with tty_set_restore_bytes).
+// Input not yet read stays for whoever reads the terminal next.
+void tty_restore();
+
+// Bytes that give the screen back (a display drawing in the terminal leaves its screen with
+// them), written once on the way out or to a stop, before the mode is restored, from signal
+// handlers too; set again when the screen is taken back. At most 255 bytes; nullptr for none.
+void tty_set_restore_bytes(const char* bytes);
+
+// True while the screen set with tty_set_restore_bytes is shown: from then until the bytes are
+// written (on the way out, or to a stop).
+bool tty_screen_shown();
+
+// The key words of the bytes typed since the last call, appended to words; only in raw mode, in
+// the foreground. Never waits.
+void tty_read_keys(std::vector<uint16_t>& words);
+
+// The key words of typed bytes the display read while it sorted them from the terminal's
+// answers, decoded as those tty_read_keys reads (the terminal's character set, a sequence cut
+// off held for the next bytes), appended to words.
+void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words);
+
+// Up to size of the bytes the terminal has sent, in the foreground only; 0 when none have come.
+// Never waits, whatever mode the terminal is in (a shell may have made it canonical meanwhile).
+size_t tty_read_now(uint8_t* bytes, size_t size);
+
+// The terminal opened for reading without waiting, as tty_read_now reads it (for a poll); the
+// console where that could not be opened.
+int tty_keys_fd();
+
+// True once for each SIGINT, and for each SIGWINCH.
+bool tty_take_interrupt();
+bool tty_take_resize();
+
+// Writes bytes to the console; 0, or the errno of the write that failed.
+int tty_write(const void* bytes, size_t count);
+
+// One line of code page 437 text, in the terminal's character set, and a line end (CR LF, or LF
+// where the terminal adds the CR itself).
+// 0, or the errno of the write that failed.
+int tty_write_line(const uint8_t* text, uint8_t length);
+
+// Clears the terminal's screen and puts the cursor top left; nothing when not a terminal or one
+// that terminfo gives no way to clear.
+void tty_clear_screen();

@@ -1,0 +1,27 @@
+// keys.h -- the bytes a terminal sends for typed keys, as PC key words.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+class Cp437Charset;
+
+// Bytes of a key that has not fully arrived: the start of an escape sequence or of a character
+// of more than one byte, kept for the next read; and the terminal's character set (none: ASCII).
+struct TtyKeys {
+    uint8_t held[32];
+    size_t held_count = 0;
+    Cp437Charset* charset = nullptr;
+};
+
+// Decodes typed bytes into key words (appended to words): a character as the key that types it
+// (one beyond ASCII as its code page 437 byte and scan code 0, '?' where there is none),
+// an arrow or function key's escape sequence as 0 and its PC scan code, ESC and a character as
+// Alt with that key. A sequence cut off at the end is held for the next call. Sequences of keys
+// a PC keyboard lacks give nothing.
+void tty_keys_feed(TtyKeys& keys, const uint8_t* bytes, size_t count, std::vector<uint16_t>& words);
+
+// The held bytes as keys on their own, once no more bytes follow them: a lone ESC is Escape.
+void tty_keys_flush(TtyKeys& keys, std::vector<uint16_t>& words);

@@ -1,0 +1,226 @@
+// query.cpp -- the terminal's answers about graphics and pixel sizes, sorted from typed keys.
+#include "platform/desktop/terminal/query.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/desktop/clock.h"
+
+namespace {
+
+constexpr char esc = '\x1B';
+// The graphics query's image number: the answer names it.
+constexpr const char* query_id = "i=31";
+// Longer than any answer awaited: a sequence past this is not one.
+constexpr size_t longest_answer = 256;
+
+// The numbers of a parameter string such as "6;19;10"; a missing one is 0.
+std::vector<int> numbers(const std::string& parameters) {
+    std::vector<int> got(1, 0);
+    for (char c : parameters) {
+        if (c == ';') {
+            got.push_back(0);
+        } else if (c >= '0' && c <= '9' && got.back() < 100000) {
+            got.back() = got.back() * 10 + (c - '0');
+        }
+    }
+    return got;
+}
+
+}  // namespace
+
+std::string tty_query_bytes() {
+    std::string query = "\x1B_G";
+    query += query_id;
+    query += ",a=q,s=1,v=1,t=d,f=24;AAAA\x1B\\";  // one black pixel, checked and not kept
+    query += "\x1B[16t\x1B[14t\x1B[?2;1;0S\x1B[c";
+    return query;
+}
+
+void TtyAnswers::feed(const uint8_t* bytes, size_t count, std::string& keys) {
+    for (size_t i = 0; i < count; ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (held_.empty()) {
+            if (c == esc) {
+                held_ += c;
+            } else {
+                keys += c;
+            }
+            continue;
+        }
+        if (c == esc && (held_.size() == 1 || held_[1] == '[')) {
+            keys += held_;  // a lone ESC, or a cut-off sequence: keys
+            held_.assign(1, esc);
+            continue;
+        }
+        held_ += c;
+        bool ended = false;
+        bool not_answer = held_.size() > longest_answer;
+        if (held_.size() == 2) {
+            not_answer = c != '[' && c != '_';
+        } else if (held_[1] == '[') {
+            ended = c >= 0x40 && c <= 0x7E;
+            not_answer = not_answer || c < 0x20 || c > 0x7E;
+        } else if (held_.size() == 3) {
+            not_answer = c != 'G';
+        } else {
+            ended = held_.size() >= 5 && held_[held_.size() - 2] == esc && c == '\\';
+        }
+        if (not_answer || (ended && !take(held_))) {
+            keys += held_;
+            held_.clear();
+        } else if (ended) {
+            held_.clear();
+        }
+    }
+}
+
+void TtyAnswers::finish(std::string& keys) {
+    keys += held_;
+    held_.clear();
+}
+
+bool TtyAnswers::take(const std::string& sequence) {
+    if (sequence[1] == '_') {
+        // ESC _ G keys ; message ESC backslash
+        const size_t semicolon = sequence.find(';');
+        if (semicolon == std::string::npos) {
+            return false;
+        }
+        const std::string keys = sequence.substr(3, semicolon - 3);
+        const std::string message = sequence.substr(semicolon + 1, sequence.size() - semicolon - 3);
+        if (("," + keys + ",").find(std::string(",") + query_id + ",") == std::string::npos) {
+            return false;
+        }
+        abilities_.kitty = message == "OK";
+        return true;
+    }
+    const char final = sequence.back();
+    const bool private_marker = sequence.size() > 2 && sequence[2] == '?';
+    const std::string parameters =
+        sequence.substr(private_marker ? 3 : 2, sequence.size() - (private_marker ? 4 : 3));
+    const std::vector<int> n = numbers(parameters);
+    if (final == 'c' && private_marker) {
+        abilities_.answered = true;
+        for (size_t i = 1; i < n.size(); ++i) {
+            abilities_.sixel = abilities_.sixel || n[i] == 4;
+        }
+        return true;
+    }
+    if (final == 't' && !private_marker && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
+        (n[0] == 6 ? abilities_.cell_height : abilities_.area_height) = n[1];
+        (n[0] == 6 ? abilities_.cell_width : abilities_.area_width) = n[2];
+        return true;
+    }
+    if (final == 'S' && private_marker && n.size() >= 2 && n[0] >= 1 && n[0] <= 3) {
+        if (n[0] == 2 && n[1] == 0 && n.size() == 4) {
+            abilities_.graphic_width = n[2];
+            abilities_.graphic_height = n[3];
+        }
+        return true;
+    }
+    return false;
+}
+
+TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys) {
+    TtyAnswers answers;
+    const std::string query = tty_query_bytes();
+    size_t sent = 0;
+    while (sent < query.size()) {
+        const ssize_t wrote = write(out, query.data() + sent, query.size() - sent);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return {};
+        }
+        sent += static_cast<size_t>(wrote);
+    }
+    const double give_up = monotonic_seconds() + timeout_seconds;
+    while (!answers.abilities().answered) {
+        const double left = give_up - monotonic_seconds();
+        if (left <= 0) {
+            break;
+        }
+        pollfd ready{in, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(left * 1000) + 1);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            continue;  // the time is checked above
+        }
+        uint8_t bytes[512];
+        const ssize_t got = read(in, bytes, sizeof bytes);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;  // taken meanwhile (a stop flushes what was typed): polled again
+        }
+        if (got <= 0) {
+            break;  // the terminal has gone, or reads fail: no more answers
+        }
+        answers.feed(bytes, static_cast<size_t>(got), keys);
+    }
+    answers.finish(keys);
+    return answers.abilities();
+}
+
+bool tty_forced_way(const char* forced, TtyWay& way) {
+    if (forced == nullptr) {
+        return false;
+    }
+    for (TtyWay each : {TtyWay::kitty, TtyWay::sixel, TtyWay::blocks}) {
+        if (std::strcmp(forced, tty_way_name(each)) == 0) {
+            way = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+TtyWay tty_choose_way(const TtyAbilities& abilities, const char* forced) {
+    TtyWay way = TtyWay::blocks;
+    if (tty_forced_way(forced, way)) {
+        return way;
+    }
+    if (abilities.kitty) {
+        return TtyWay::kitty;
+    }
+    return abilities.sixel ? TtyWay::sixel : TtyWay::blocks;
+}
+
+const char* tty_way_name(TtyWay way) {
+    switch (way) {
+    case TtyWay::kitty:
+        return "kitty";
+    case TtyWay::sixel:
+        return "sixel";
+    case TtyWay::blocks:
+        break;
+    }
+    return "blocks";
+}
+
+// The kernel's pixel size may include a border (xterm's): whole-cell division takes a border
+// narrower than a cell away. xterm's graphic area is the text area only up to its largest image.
+TtyCell tty_cell_pixels(const TtyAbilities& a, int cols, int rows, int pixel_width,
+                        int pixel_height) {
+    if (a.cell_width > 0 && a.cell_height > 0) {
+        return {a.cell_width, a.cell_height};
+    }
+    if (cols <= 0 || rows <= 0) {
+        return {8, 16};
+    }
+    const int sizes[3][2] = {{pixel_width, pixel_height},
+                             {a.area_width, a.area_height},
+                             {a.graphic_width, a.graphic_height}};
+    for (const auto& size : sizes) {
+        if (size[0] >= cols && size[1] >= rows) {
+            return {size[0] / cols, size[1] / rows};
+        }
+    }
+    return {8, 16};
+}

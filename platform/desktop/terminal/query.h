@@ -1,0 +1,74 @@
+// query.h -- asking the terminal what it can show, and which way the picture is drawn there.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+// The ways the terminal picture can be drawn, best first.
+enum class TtyWay {
+    kitty,   // kitty graphics: the frame as an image the terminal scales (tty_kitty.h)
+    sixel,   // DEC sixel: the frame scaled by a whole factor (tty_sixel.h)
+    blocks,  // half-block cells, which every terminal shows (tty_blocks.h)
+};
+
+// What the terminal said about itself; 0 for a size it did not give.
+struct TtyAbilities {
+    bool answered = false;  // the device attributes came: every answer before them is in
+    bool kitty = false;     // the graphics query was answered OK
+    bool sixel = false;     // the device attributes include 4
+    int cell_width = 0;     // a cell in pixels (CSI 16 t)
+    int cell_height = 0;
+    int area_width = 0;     // the text area in pixels (CSI 14 t)
+    int area_height = 0;
+    int graphic_width = 0;  // the largest sixel image (xterm's CSI ? 2 ; 1 ; 0 S)
+    int graphic_height = 0;
+};
+
+// The questions, in the order sent: the kitty graphics query, the cell and text area sizes, the
+// sixel graphic area, and last the primary device attributes, which every terminal answers, and
+// answers after the questions before them.
+std::string tty_query_bytes();
+
+// Sorts what the terminal sends while its answers are awaited: answers to the questions above
+// are taken, every other byte (keys typed meanwhile) is kept, in order, for the keyboard.
+class TtyAnswers {
+public:
+    // Bytes as read; a sequence cut off at the end is held for the next call.
+    void feed(const uint8_t* bytes, size_t count, std::string& keys);
+    // No more answers will be awaited: held bytes are keys after all.
+    void finish(std::string& keys);
+
+    const TtyAbilities& abilities() const { return abilities_; }
+
+private:
+    // True when the sequence held (ESC to its end) was an answer, which it records.
+    bool take(const std::string& sequence);
+
+    TtyAbilities abilities_;
+    std::string held_;
+};
+
+// Writes the questions to out and reads the answers from in (opened not to wait on reads, so that
+// nothing blocks whatever mode the terminal is in) until the device attributes come or timeout
+// seconds have passed. The bytes that were not answers are appended to keys.
+TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys);
+
+// The way to draw: the one forced (ZORVANE_PICTURE: kitty, sixel or blocks; null or anything
+// else forces nothing), else the best the terminal said it can show.
+TtyWay tty_choose_way(const TtyAbilities& abilities, const char* forced);
+
+// The forced way, if forced names one.
+bool tty_forced_way(const char* forced, TtyWay& way);
+
+const char* tty_way_name(TtyWay way);
+
+// A cell's size in pixels, from what the terminal said or else the pixel size the kernel keeps
+// for it (0 when unknown), for a terminal of cols x rows cells: 8x16 when nothing tells.
+struct TtyCell {
+    int width;
+    int height;
+};
+TtyCell tty_cell_pixels(const TtyAbilities& abilities, int cols, int rows, int pixel_width,
+                        int pixel_height);

@@ -1,0 +1,120 @@
+// sixel.cpp -- sixel images of the terminal picture through libsixel: place, palette, scale.
+#include "platform/desktop/terminal/sixel.h"
+
+#include <sixel/sixel.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/frame.h"
+#include "platform/common/vga_palette.h"
+#include "platform/desktop/terminal/terminfo.h"
+
+namespace {
+
+}  // namespace
+
+TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height,
+                              int largest_width, int largest_height) {
+    if (cols <= 0 || rows <= 0 || cell_width <= 0 || cell_height <= 0) {
+        return {};
+    }
+    const int width = cols * cell_width;
+    const int height = (rows > 1 ? rows - 1 : rows) * cell_height;
+    int scale = std::min(width / screen_width, height / screen_height);
+    if (largest_width > 0 && largest_height > 0) {
+        scale = std::min({scale, largest_width / screen_width, largest_height / screen_height});
+    }
+    scale = std::max(scale, 1);
+    return {std::max(0, (width - scale * screen_width) / 2 / cell_width),
+            std::max(0, (height - scale * screen_height) / 2 / cell_height), scale};
+}
+
+std::string tty_sixel_erase() {
+    return "\x1B\\\x1B[0m\x1B[2J";
+}
+
+TtySixel::TtySixel() {
+    sixel_output_new(&output_, collect, this, nullptr);
+    if (output_ != nullptr) {
+        sixel_output_set_palette_type(output_, SIXEL_PALETTETYPE_RGB);
+        sixel_output_set_encode_policy(output_, SIXEL_ENCODEPOLICY_SIZE);
+    }
+}
+
+TtySixel::~TtySixel() {
+    if (output_ != nullptr) {
+        sixel_output_unref(output_);
+    }
+}
+
+int TtySixel::collect(char* data, int size, void* self) {
+    static_cast<TtySixel*>(self)->out_->append(data, static_cast<size_t>(size));
+    return size;
+}
+
+void TtySixel::place(const TtySixelPlace& place) {
+    if (place.left != place_.left || place.top != place_.top || place.scale != place_.scale) {
+        place_ = place;
+        sent_ = false;
+    }
+}
+
+void TtySixel::draw(const uint8_t* frame, std::string& out) {
+    if (output_ == nullptr || (sent_ && std::memcmp(last_.data(), frame, frame_bytes) == 0)) {
+        return;
+    }
+    if (!sent_) {
+        out += "\x1B[0m\x1B[2J";  // what an earlier place showed
+    }
+    last_.assign(frame, frame + frame_bytes);
+    sent_ = true;
+
+    // The colours the frame uses, numbered from 0 in index order.
+    int number[256];
+    std::fill(number, number + 256, -1);
+    for (size_t i = 0; i < frame_bytes; ++i) {
+        number[frame[i]] = 0;
+    }
+    unsigned char palette[256 * 3] = {};
+    int colours = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (number[i] == 0) {
+            const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
+            palette[colours * 3] = static_cast<unsigned char>(rgb >> 16);
+            palette[colours * 3 + 1] = static_cast<unsigned char>(rgb >> 8);
+            palette[colours * 3 + 2] = static_cast<unsigned char>(rgb);
+            number[i] = colours++;
+        }
+    }
+    const int s = place_.scale;
+    const int width = screen_width * s;
+    const int height = screen_height * s;
+    scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < screen_height; ++y) {
+        uint8_t* row = &scaled_[static_cast<size_t>(y) * s * width];
+        for (int x = 0; x < screen_width; ++x) {
+            std::memset(row + x * s, number[frame[y * screen_width + x]], static_cast<size_t>(s));
+        }
+        for (int copy = 1; copy < s; ++copy) {
+            std::memcpy(row + copy * width, row, static_cast<size_t>(width));
+        }
+    }
+
+    sixel_dither* dither = nullptr;
+    // libsixel asks for at least two colours.
+    if (sixel_dither_new(&dither, std::max(colours, 2), nullptr) != SIXEL_OK) {
+        return;
+    }
+    sixel_dither_set_palette(dither, palette);
+    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    out += "\x1B[";
+    tty_put_number(place_.top + 1, out);
+    out += ';';
+    tty_put_number(place_.left + 1, out);
+    out += 'H';
+    out_ = &out;
+    sixel_encode(scaled_.data(), width, height, 1, dither, output_);
+    out_ = nullptr;
+    sixel_dither_unref(dither);
+}

@@ -1,0 +1,420 @@
+// graphics_test.cpp -- the terminal's answers and the choice of way; the kitty and sixel
+// pictures decoded again, every frame of the loop, against the frames themselves.
+#include <gtest/gtest.h>
+#include <sixel/sixel.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx/frame.h"
+#include "platform/common/vga_palette.h"
+#include "platform/desktop/terminal/kitty.h"
+#include "platform/desktop/terminal/query.h"
+#include "platform/desktop/terminal/sixel.h"
+#include "platform/headless/loop_frames.h"
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+
+// ---- the answers ------------------------------------------------------------------------------
+
+struct AnswersCase {
+    const char* what;
+    std::string bytes;
+    std::string keys;  // what is left for the keyboard
+    bool answered;
+    bool kitty;
+    bool sixel;
+    int cell_width, cell_height, area_width, area_height, graphic_width, graphic_height;
+};
+
+const AnswersCase answers_cases[] = {
+    {"kitty", "\x1B_Gi=31;OK\x1B\\\x1B[6;19;10t\x1B[4;570;1000t\x1B[?62;c", "", true, true, false,
+     10, 19, 1000, 570, 0, 0},
+    {"xterm vt340: keys typed before, between and after the answers",
+     "a\x1B[?2;0;480;325Sb\x1B[?63;1;2;4;6;9;15;16;22;28c\x1B[A", "ab\x1B[A", true, false, true,
+     0, 0, 0, 0, 480, 325},
+    {"kitty graphics refused, an arrow key and Alt+x typed meanwhile",
+     "\x1B_Gi=31;ENOTSUPPORTED:no\x1B\\\x1B[B\x1Bx\x1B[?62;22c", "\x1B[B\x1Bx", true, false, false,
+     0, 0, 0, 0, 0, 0},
+    {"another program's image answer and xterm's refusal of the graphic area are not ours",
+     "\x1B_Gi=5;OK\x1B\\\x1B[?2;1;0S\x1B[?1;2c", "\x1B_Gi=5;OK\x1B\\", true, false, false,
+     0, 0, 0, 0, 0, 0},
+    {"no answer at all: typed keys, a lone Escape last", "q\x1B[15~\x1B", "q\x1B[15~\x1B", false,
+     false, false, 0, 0, 0, 0, 0, 0},
+};
+
+void expect_abilities(const AnswersCase& c, const TtyAbilities& a, const std::string& keys) {
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(a.answered, c.answered);
+    EXPECT_EQ(a.kitty, c.kitty);
+    EXPECT_EQ(a.sixel, c.sixel);
+    EXPECT_EQ(a.cell_width, c.cell_width);
+    EXPECT_EQ(a.cell_height, c.cell_height);
+    EXPECT_EQ(a.area_width, c.area_width);
+    EXPECT_EQ(a.area_height, c.area_height);
+    EXPECT_EQ(a.graphic_width, c.graphic_width);
+    EXPECT_EQ(a.graphic_height, c.graphic_height);
+}
+
+TEST(TtyAnswers, AnswersAreTakenAndEveryOtherByteIsAKeyWhateverTheReadsCutThemInto) {
+    for (const AnswersCase& c : answers_cases) {
+        SCOPED_TRACE(c.what);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        for (size_t piece : {c.bytes.size(), size_t{1}, size_t{3}}) {
+            SCOPED_TRACE(piece);
+            TtyAnswers answers;
+            std::string keys;
+            for (size_t at = 0; at < c.bytes.size(); at += piece) {
+                answers.feed(bytes + at, std::min(piece, c.bytes.size() - at), keys);
+            }
+            answers.finish(keys);
+            expect_abilities(c, answers.abilities(), keys);
+        }
+    }
+}
+
+// The questions go out, and the wait ends with the device attributes, long before the timeout.
+TEST(TtyAnswers, AskingEndsWithTheDeviceAttributesAndKeepsTheKeys) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::string answer = "k\x1B_Gi=31;OK\x1B\\\x1B[?62;4c";
+    ASSERT_EQ(write(pair[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+    std::string keys;
+    const TtyAbilities a = tty_ask(pair[0], pair[0], 60.0, keys);
+    EXPECT_TRUE(a.answered);
+    EXPECT_TRUE(a.kitty);
+    EXPECT_TRUE(a.sixel);
+    EXPECT_EQ(keys, "k");
+    std::string asked(256, '\0');
+    asked.resize(static_cast<size_t>(read(pair[1], asked.data(), asked.size())));
+    EXPECT_EQ(asked, tty_query_bytes());
+    EXPECT_EQ(asked.substr(asked.size() - 3), "\x1B[c") << "the device attributes are asked last";
+
+    // A terminal that says nothing: the wait ends at the timeout, keys typed kept.
+    ASSERT_EQ(write(pair[1], "z", 1), 1);
+    keys.clear();
+    EXPECT_FALSE(tty_ask(pair[0], pair[0], 0.05, keys).answered);
+    EXPECT_EQ(keys, "z");
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST(TtyWay, TheBestWayTheTerminalShowsUnlessOneIsForced) {
+    TtyAbilities none;
+    TtyAbilities sixel;
+    sixel.sixel = true;
+    TtyAbilities both = sixel;
+    both.kitty = true;
+    const struct {
+        const TtyAbilities& abilities;
+        const char* forced;
+        TtyWay way;
+    } cases[] = {
+        {none, nullptr, TtyWay::blocks}, {sixel, nullptr, TtyWay::sixel},
+        {both, nullptr, TtyWay::kitty},  {both, "blocks", TtyWay::blocks},
+        {both, "sixel", TtyWay::sixel},  {none, "kitty", TtyWay::kitty},
+        {both, "", TtyWay::kitty},       {sixel, "Kitty", TtyWay::sixel},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tty_choose_way(c.abilities, c.forced), c.way)
+            << (c.forced ? c.forced : "(unset)");
+    }
+}
+
+TEST(TtyWay, CellPixelsFromTheBestSourceThereIs) {
+    TtyAbilities kitty;
+    kitty.cell_width = 10;
+    kitty.cell_height = 19;
+    TtyAbilities xterm;
+    xterm.graphic_width = 480;
+    xterm.graphic_height = 325;
+    TtyAbilities area;
+    area.area_width = 800;
+    area.area_height = 400;
+    const struct {
+        const TtyAbilities& abilities;
+        int pixel_width, pixel_height;  // the kernel's
+        int width, height;
+    } cases[] = {
+        {kitty, 0, 0, 10, 19},
+        {xterm, 484, 329, 6, 13},  // the kernel's size has xterm's border in it
+        {xterm, 0, 0, 6, 13},
+        {area, 0, 0, 10, 16},
+        {TtyAbilities{}, 720, 450, 9, 18},
+        {TtyAbilities{}, 0, 0, 8, 16},
+    };
+    for (const auto& c : cases) {
+        const TtyCell cell = tty_cell_pixels(c.abilities, 80, 25, c.pixel_width, c.pixel_height);
+        EXPECT_EQ(cell.width, c.width);
+        EXPECT_EQ(cell.height, c.height);
+    }
+}
+
+// ---- where the pictures go --------------------------------------------------------------------
+
+TEST(TtyPlace, KittyBoxIsTheLargestNearly43BoxOfWholeCellsCentred) {
+    const struct {
+        int cols, rows, cell_width, cell_height;
+        TtyBox box;
+    } cases[] = {
+        {100, 30, 9, 18, {10, 0, 80, 30}},  // 720x540 pixels, exactly 4:3
+        {80, 25, 10, 19, {8, 0, 63, 25}},   // 630x475: the nearest whole cells
+        {80, 60, 10, 20, {0, 15, 80, 30}},  // limited by the width
+        {200, 60, 8, 16, {20, 0, 160, 60}},
+        {3, 2, 8, 16, {0, 0, 3, 1}},  // too narrow for two rows
+        {0, 25, 8, 16, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const TtyBox box = tty_kitty_box(c.cols, c.rows, c.cell_width, c.cell_height);
+        EXPECT_EQ(box.left, c.box.left) << c.cols << "x" << c.rows;
+        EXPECT_EQ(box.top, c.box.top) << c.cols << "x" << c.rows;
+        EXPECT_EQ(box.cols, c.box.cols) << c.cols << "x" << c.rows;
+        EXPECT_EQ(box.rows, c.box.rows) << c.cols << "x" << c.rows;
+    }
+}
+
+TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAboveTheLastRowCentred) {
+    const struct {
+        int cols, rows, cell_width, cell_height;
+        TtySixelPlace place;
+        int largest_width = 0, largest_height = 0;
+    } cases[] = {
+        {200, 60, 10, 20, {52, 14, 3}, 1000, 1000},  // no larger than the terminal's largest
+        {80, 25, 6, 13, {13, 4, 1}},    // 480x312 above the last row
+        {160, 48, 6, 13, {0, 0, 3}},    // 960x611: just 3x
+        {160, 47, 6, 13, {26, 7, 2}},   // 598 rows of pixels: 2x
+        {200, 60, 10, 20, {20, 4, 5}},  // 2000x1180
+        {40, 10, 8, 16, {0, 0, 1}},     // too small even for 1x: 1x, cut off
+    };
+    for (const auto& c : cases) {
+        const TtySixelPlace p = tty_sixel_place(c.cols, c.rows, c.cell_width, c.cell_height,
+                                                c.largest_width, c.largest_height);
+        EXPECT_EQ(p.left, c.place.left) << c.cols << "x" << c.rows;
+        EXPECT_EQ(p.top, c.place.top) << c.cols << "x" << c.rows;
+        EXPECT_EQ(p.scale, c.place.scale) << c.cols << "x" << c.rows;
+    }
+}
+
+// ---- kitty graphics, decoded ------------------------------------------------------------------
+
+std::string base64_decode(const std::string& text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        if (c >= '0' && c <= '9') v = c - '0' + 52;
+        if (c == '+') v = 62;
+        if (c == '/') v = 63;
+        if (v < 0) continue;
+        bits = bits << 6 | static_cast<uint32_t>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// What a kitty terminal makes of the bytes: the cursor move before the commands, the first
+// command's keys, and the image's pixels, checked against the protocol's rules for chunks.
+struct KittyImage {
+    std::string cursor;
+    std::map<std::string, std::string> keys;
+    std::string rgb;
+};
+
+KittyImage parse_kitty(const std::string& bytes) {
+    KittyImage image;
+    size_t at = bytes.find("\x1B_G");
+    image.cursor = bytes.substr(0, at);
+    std::string payload;
+    bool more = true;
+    bool first = true;
+    while (at != std::string::npos) {
+        EXPECT_TRUE(more) << "a command after the last chunk";
+        const size_t end = bytes.find("\x1B\\", at);
+        const std::string command = bytes.substr(at + 3, end - at - 3);
+        const size_t semicolon = command.find(';');
+        std::map<std::string, std::string> keys;
+        std::string list = command.substr(0, semicolon) + ",";
+        for (size_t k = 0; k < list.size();) {
+            const size_t comma = list.find(',', k);
+            const std::string pair = list.substr(k, comma - k);
+            keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
+            k = comma + 1;
+        }
+        const std::string chunk = command.substr(semicolon + 1);
+        EXPECT_LE(chunk.size(), 4096u);
+        more = keys["m"] == "1";
+        if (more) {
+            EXPECT_EQ(chunk.size() % 4, 0u) << "a chunk but the last cut inside base64";
+        }
+        if (first) {
+            image.keys = keys;
+        } else {
+            EXPECT_EQ(keys.size(), 1u) << "a later chunk has keys of its own";
+        }
+        first = false;
+        payload += chunk;
+        at = end + 2;
+        EXPECT_TRUE(at == bytes.size() || bytes.compare(at, 3, "\x1B_G") == 0);
+        at = at < bytes.size() ? at : std::string::npos;
+    }
+    EXPECT_FALSE(more) << "no last chunk";
+    const std::string packed = base64_decode(payload);
+    image.rgb.resize(320 * 200 * 3 + 1);  // room for one byte too many, to catch it
+    uLongf size = image.rgb.size();
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(image.rgb.data()), &size,
+                         reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
+              Z_OK);
+    image.rgb.resize(size);
+    return image;
+}
+
+std::string frame_rgb(const Frame& frame) {
+    std::string rgb;
+    for (uint8_t i : frame) {
+        const uint32_t c = palette_rgb(vga_default_palette, i);
+        rgb += static_cast<char>(c >> 16);
+        rgb += static_cast<char>(c >> 8);
+        rgb += static_cast<char>(c);
+    }
+    return rgb;
+}
+
+TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameInOneImageOverTheBox) {
+    TtyKitty kitty;
+    kitty.place(TtyBox{8, 2, 63, 21});
+    for (size_t n = 0; n < loop().size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        std::string out;
+        kitty.draw(loop()[n].data(), out);
+        const KittyImage image = parse_kitty(out);
+        EXPECT_EQ(image.cursor, "\x1B[3;9H");
+        const std::map<std::string, std::string> expected = {
+            {"a", "T"}, {"f", "24"}, {"o", "z"}, {"s", "320"}, {"v", "200"}, {"q", "2"}, {"C", "1"},
+            {"i", std::to_string(tty_kitty_image)}, {"c", "63"}, {"r", "21"},
+            {"m", image.keys.count("m") ? image.keys.at("m") : ""}};
+        EXPECT_EQ(image.keys, expected);
+        ASSERT_TRUE(image.rgb == frame_rgb(loop()[n])) << "the decoded image is not the frame";
+    }
+}
+
+TEST(TtyKitty, AFrameIsSentAgainOnlyWhenItOrTheBoxChanges) {
+    TtyKitty kitty;
+    kitty.place(TtyBox{0, 0, 40, 15});
+    std::string out;
+    kitty.draw(loop()[0].data(), out);
+    EXPECT_FALSE(out.empty());
+    out.clear();
+    kitty.draw(loop()[0].data(), out);
+    EXPECT_EQ(out, "");
+    kitty.place(TtyBox{1, 0, 40, 15});
+    kitty.draw(loop()[0].data(), out);
+    EXPECT_EQ(parse_kitty(out).cursor, "\x1B[1;2H");
+    out.clear();
+    kitty.invalidate();
+    kitty.draw(loop()[0].data(), out);
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(tty_kitty_erase().substr(0, 2), "\x1B\\") << "an unfinished command is ended first";
+}
+
+// ---- sixel, decoded by libsixel -----------------------------------------------------------------
+
+// The frame's colours as a sixel image keeps them: whole percent.
+uint32_t in_percent(uint32_t rgb) {
+    uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const uint32_t percent = (((rgb >> shift) & 0xFF) * 100 + 127) / 255;
+        out |= (percent * 255 + 50) / 100 << shift;
+    }
+    return out;
+}
+
+// Decodes a sixel image and checks it against the frame scaled by scale: every pixel in the
+// register of its palette index, one register for each colour the frame uses and no more.
+void expect_sixel_shows(const std::string& bytes, const Frame& frame, int scale) {
+    const size_t dcs = bytes.find("\x1BP");
+    ASSERT_NE(dcs, std::string::npos);
+    std::string image = bytes.substr(dcs);
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int width = 0;
+    int height = 0;
+    int colours = 0;
+    ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(image.data()),
+                               static_cast<int>(image.size()), &pixels, &width, &height, &palette,
+                               &colours, nullptr),
+              SIXEL_OK);
+    EXPECT_EQ(width, 320 * scale);
+    EXPECT_EQ(height, 200 * scale);
+    int register_of[256];
+    std::fill(register_of, register_of + 256, -1);
+    std::vector<bool> taken(256, false);
+    int used = 0;
+    int wrong = 0;
+    for (int y = 0; y < height && width == 320 * scale; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t index = frame[static_cast<size_t>(y / scale * 320 + x / scale)];
+            const int reg = pixels[y * width + x];
+            if (register_of[index] < 0) {
+                register_of[index] = reg;
+                used += 1;
+                EXPECT_FALSE(taken[static_cast<size_t>(reg)]) << "two colours in register " << reg;
+                taken[static_cast<size_t>(reg)] = true;
+                const uint32_t shown = uint32_t{palette[reg * 3]} << 16 |
+                                       uint32_t{palette[reg * 3 + 1]} << 8 | palette[reg * 3 + 2];
+                EXPECT_EQ(shown, in_percent(palette_rgb(vga_default_palette, index)))
+                    << "index " << int{index};
+            }
+            wrong += register_of[index] != reg;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels in another colour's register";
+    EXPECT_EQ(colours, std::max(used, 2)) << "registers beyond the colours the frame uses";
+    free(pixels);
+    free(palette);
+}
+
+TEST(TtySixel, EveryFrameOfTheLoopDecodesToTheFrame) {
+    TtySixel sixel;
+    sixel.place(TtySixelPlace{13, 4, 1});
+    for (size_t n = 0; n < loop().size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        std::string out;
+        sixel.draw(loop()[n].data(), out);
+        const std::string before = n == 0 ? "\x1B[0m\x1B[2J\x1B[5;14H" : "\x1B[5;14H";
+        EXPECT_EQ(out.substr(0, out.find("\x1BP")), before);
+        expect_sixel_shows(out, loop()[n], 1);
+    }
+}
+
+TEST(TtySixel, ScaledFramesDecodeToTheFrameScaled) {
+    TtySixel sixel;
+    for (int scale : {2, 3}) {
+        sixel.place(TtySixelPlace{0, 0, scale});
+        for (size_t n = 0; n < loop().size(); n += 17) {
+            SCOPED_TRACE(n + 1);
+            std::string out;
+            sixel.draw(loop()[n].data(), out);
+            expect_sixel_shows(out, loop()[n], scale);
+        }
+    }
+    std::string again;
+    sixel.draw(loop()[238].data(), again);
+    EXPECT_EQ(again, "") << "the same frame at the same place is not sent again";
+    EXPECT_EQ(tty_sixel_erase().substr(0, 2), "\x1B\\") << "an unfinished image is ended first";
+}
+
+}  // namespace
