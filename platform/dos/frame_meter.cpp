@@ -1,15 +1,13 @@
-// frame_meter.cpp -- ZMETER.COM only: counts presented frames against the BIOS timer and reports
-// them on standard output at the normal end, with the frames that waited for their time and a
-// checksum of the tables built at start-up.
+// frame_meter.cpp -- ZMETER.COM only: at the normal end, the frames that the pace counted against
+// the BIOS timer, those that waited and a checksum of the tables built at start-up, on standard
+// output.
 #include "fx/tables.h"
 #include "platform/common/table_checksum.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/pace.h"
+#include "platform/dos/system.h"
 #include "platform/platform.h"
 
 namespace {
-
-uint32_t frames;
-uint32_t first_tick;
 
 uint32_t bios_ticks() {
     return *static_cast<volatile uint32_t*>(far_pointer(0x46C));  // 18.2 a second
@@ -45,26 +43,19 @@ void write_hex(uint32_t value) {
 
 }  // namespace
 
-uint32_t paced_waits();
-
-void meter_frame_presented() {
-    if (frames++ == 0) {
-        first_tick = bios_ticks();
-    }
-}
-
-// "frames F ticks T tables X waits W": F frames were presented after the first one, T timer ticks
-// after it; X is table_checksum() of the tables as this machine built them; W frames waited for
-// their time.
-void report_frame_meter() {
-    const uint32_t ticks = bios_ticks() - first_tick;
+// ZMETER.COM's normal end: "frames F ticks T tables X waits W", then the end. F frames were
+// presented after the first one, T timer ticks after it; X is table_checksum() of the tables as
+// this machine built them; W frames waited for their time.
+void exit_program(uint8_t status) {
+    const uint32_t ticks = bios_ticks() - pace_record.first_tick;
     write_text("frames ", 7);
-    write_number(frames - 1);
+    write_number(pace_record.frames - 1);
     write_text(" ticks ", 7);
     write_number(ticks);
     write_text(" tables ", 8);
     write_hex(table_checksum());
     write_text(" waits ", 7);
-    write_number(paced_waits());
+    write_number(pace_record.waits);
     write_text("\r\n", 2);
+    end_program(status);
 }

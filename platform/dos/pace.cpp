@@ -1,5 +1,7 @@
 // pace.cpp -- at most 70.086 frames a second, timed by the PIT's channel 0 and the BIOS tick count.
-#include "platform/dos/dos.h"
+#include "platform/dos/pace.h"
+
+#include "platform/dos/system.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,9 +16,6 @@ constexpr uint32_t tick_clocks = 65536;  // a BIOS tick: one wrap of channel 0
 
 bool started;
 uint32_t due;  // the clock at which the next frame may follow, after the one just presented
-#ifdef DOS_FRAME_METER
-uint32_t waits;
-#endif
 
 uint8_t port_in(uint16_t port) {
     uint8_t value;
@@ -38,6 +37,11 @@ void restore_flags(uint32_t flags) {
     asm volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
 }
 
+// The BIOS tick count: 18.2 a second since midnight.
+uint32_t bios_ticks() {
+    return *static_cast<volatile uint32_t*>(far_pointer(0x46C));
+}
+
 // PIT clocks since midnight, modulo 2^32: the BIOS tick count (one tick each 65,536 clocks, at
 // each wrap of channel 0) times 65,536 plus the clocks of the tick in progress, which channel 0's
 // latched count and output give. Read with interrupts off, so the tick count and the latch belong
@@ -50,7 +54,7 @@ uint32_t pit_clock() {
     count = static_cast<uint16_t>(count | port_in(0x40) << 8);
     port_out(0x20, 0x0A);  // the interrupt controller's request register
     const bool tick_waiting = (port_in(0x20) & 1) != 0;
-    uint32_t ticks = *static_cast<volatile uint32_t*>(far_pointer(0x46C));
+    uint32_t ticks = bios_ticks();
     restore_flags(flags);
 
     // In mode 2 (a rate generator, as some programs leave it) the count runs down by 1 once a
@@ -69,24 +73,22 @@ uint32_t pit_clock() {
 }  // namespace
 
 #ifdef DOS_FRAME_METER
-void meter_frame_presented();
-
-uint32_t paced_waits() {
-    return waits;
-}
+PaceRecord pace_record;
 #endif
 
 // A frame presented sooner than a VGA frame after the one before waits until it is due; a slower
 // machine never waits. The picture is not synchronised with the display's retrace.
 void screen_written() {
 #ifdef DOS_FRAME_METER
-    meter_frame_presented();
+    if (pace_record.frames++ == 0) {
+        pace_record.first_tick = bios_ticks();
+    }
 #endif
     const uint32_t now = pit_clock();
     const auto early = static_cast<int32_t>(due - now);
     if (started && early > 0 && early <= static_cast<int32_t>(frame_clocks)) {
 #ifdef DOS_FRAME_METER
-        ++waits;
+        ++pace_record.waits;
 #endif
         // Until it is due. Read in DOSBox, the clock now and then steps back by less than a tick;
         // one gone back further was set back (midnight came during the wait), and the frame

@@ -1,73 +1,80 @@
-// system.cpp -- keyboard, memory and ending through the keyboard BIOS and DOS.
+// system.cpp -- the program's segment, memory blocks, interrupt vectors and the end, through DOS.
+#include "platform/dos/system.h"
+
 #include "platform/common/runtime_error.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/bios.h"
 #include "platform/platform.h"
+
+uint32_t dos_image_base;
 
 namespace {
 
-bool has_pending;
-uint8_t pending_code;  // the scan code of an extended key whose character code 0 was read
+struct SavedVector {
+    uint8_t number;
+    uint16_t segment, offset;
+};
 
-bool bios_key_waiting() {
-    Registers r{0x0100, 0, 0, 0};
-    return !keyboard_bios(r);
+// In .data, not .bss: the start-up's memory check may end the program before bss is cleared.
+__attribute__((section(".data"))) SavedVector saved_vectors[2] = {{0x1B, 0, 0}, {0x23, 0, 0}};
+__attribute__((section(".data"))) bool vectors_hooked = false;
+
+void get_vector(SavedVector& v) {
+    uint16_t ax = 0x3500u | v.number;
+    uint16_t segment, offset;
+    asm volatile("pushl %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopl %%es"
+                 : "+a"(ax), "=&r"(segment), "=b"(offset)
+                 :
+                 : "memory");
+    v.segment = segment;
+    v.offset = offset;
 }
 
-uint16_t bios_read_key() {
-    Registers r{0x0000, 0, 0, 0};
-    keyboard_bios(r);
-    return r.ax;
+void set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
+    uint16_t ax = 0x2500u | number;
+    asm volatile("pushl %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopl %%ds"
+                 : "+a"(ax)
+                 : "r"(segment), "d"(offset)
+                 : "memory");
 }
 
-void teletype(char c) {
-    Registers r{static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(c)), 0x0007, 0, 0};
-    video_bios(r);
+uint16_t code_segment() {
+    uint16_t segment;
+    asm("mov %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+void restore_vectors() {
+    if (!vectors_hooked) {
+        return;
+    }
+    for (const SavedVector& v : saved_vectors) {
+        set_vector(v.number, v.segment, v.offset);
+    }
+    vectors_hooked = false;
 }
 
 }  // namespace
 
-bool key_waiting() {
-    return has_pending || bios_key_waiting();
-}
-
-uint8_t read_key() {
-    uint8_t code;
-    if (has_pending) {
-        has_pending = false;
-        code = pending_code;
-    } else {
-        const uint16_t word = bios_read_key();
-        code = static_cast<uint8_t>(word);
-        if (word == 0) {
-            code = 3;  // the pair Ctrl-Break leaves
-        } else if (code == 0) {
-            has_pending = true;
-            pending_code = static_cast<uint8_t>(word >> 8);
-        }
-    }
-    break_check();
-    return code;
-}
-
-void discard_keys() {
-    has_pending = false;
-    while (bios_key_waiting()) {
-        bios_read_key();
+void system_startup() {
+    dos_image_base = uint32_t{code_segment()} << 4;
+    if (dos_enter_unreal() != 0) {
+        Registers r{0x0900, 0, 0,
+                    static_cast<uint16_t>(reinterpret_cast<uint32_t>(
+                        "ZORVANE needs the processor in real mode: run it without EMM386 and "
+                        "outside Windows.\r\n$"))};
+        dos_call(r);
+        end_program(1);
     }
 }
 
-void break_check() {
-    if (dos_break_flag == 0) {
-        return;
+void hook_break_vectors() {
+    for (SavedVector& v : saved_vectors) {
+        get_vector(v);
     }
-    dos_break_flag = 0;
-    discard_keys();
-    for (const char c : "^C\r\n") {
-        if (c != 0) {
-            teletype(c);
-        }
-    }
-    end_program(255);
+    vectors_hooked = true;
+    const uint16_t cs = code_segment();
+    set_vector(0x1B, cs, static_cast<uint16_t>(reinterpret_cast<uint32_t>(&dos_break_handler)));
+    set_vector(0x23, cs, static_cast<uint16_t>(reinterpret_cast<uint32_t>(&dos_ignore_handler)));
 }
 
 void* allocate_block(uint16_t size) {
@@ -94,16 +101,12 @@ void end_program(uint8_t status) {
     __builtin_unreachable();
 }
 
-#ifdef DOS_FRAME_METER
-void report_frame_meter();
-#endif
-
+#ifndef DOS_FRAME_METER
+// ZMETER.COM's is frame_meter.cpp's, which reports before it ends.
 void exit_program(uint8_t status) {
-#ifdef DOS_FRAME_METER
-    report_frame_meter();
-#endif
     end_program(status);
 }
+#endif
 
 // The location is the place of the call, as an offset into ZORVANE.COM (which DOS loads at
 // offset 100h of its segment), with the segment counted from the program's start: 0000.
