@@ -14,11 +14,11 @@
 #include "platform/common/console_font.h"
 #include "platform/common/host_location.h"
 #include "platform/common/key_buffer.h"
-#include "platform/common/runtime_error.h"
-#include "platform/platform.h"
-#include "platform/desktop/terminal/console.h"
 #include "platform/common/pace.h"
+#include "platform/common/runtime_error.h"
 #include "platform/desktop/clock.h"
+#include "platform/desktop/terminal/console.h"
+#include "platform/platform.h"
 
 namespace {
 
