@@ -125,6 +125,11 @@ void con_startup() {
                                        ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
     }
     SetConsoleCtrlHandler(control_event, TRUE);
+    if (console_in != INVALID_HANDLE_VALUE) {
+        INPUT_RECORD record;
+        DWORD seen = 0;
+        PeekConsoleInputW(console_in, &record, 1, &seen);  // the console's keys from now on, unechoed
+    }
 }
 
 void con_restore() {
@@ -138,11 +143,13 @@ void con_read_keys() {
     if (console_in == INVALID_HANDLE_VALUE) {
         return;
     }
+    // Peeked first, so that the read never waits. (Wine's console on a Unix terminal starts
+    // reading the terminal, raw, at the first peek or read; it does at con_startup.)
+    INPUT_RECORD records[32];
     DWORD waiting = 0;
-    while (GetNumberOfConsoleInputEvents(console_in, &waiting) && waiting > 0) {
-        INPUT_RECORD records[32];
+    while (PeekConsoleInputW(console_in, records, 32, &waiting) && waiting > 0) {
         DWORD read = 0;
-        if (!ReadConsoleInputW(console_in, records, waiting < 32 ? waiting : 32, &read) || read == 0) {
+        if (!ReadConsoleInputW(console_in, records, waiting, &read) || read == 0) {
             return;
         }
         for (DWORD i = 0; i < read; ++i) {
