@@ -9,6 +9,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -276,6 +277,14 @@ def pace(args, display):
     try:
         window = find_window(display, lambda: process.poll() is None, lambda: "".join(other))
         time.sleep(4.5)
+        # Stopped for a second (as a busy machine or a debugger may hold it), it goes on from the
+        # frame it was at: no burst of frames to make up for the second lost.
+        stopped = time.monotonic()
+        process.send_signal(signal.SIGSTOP)
+        time.sleep(1.0)
+        process.send_signal(signal.SIGCONT)
+        resumed = time.monotonic()
+        time.sleep(2.0)
         key(display, window, "Return")
         status = process.wait(timeout=30)
     finally:
@@ -295,6 +304,42 @@ def pace(args, display):
     rate = (end[1] - start[1]) / (end[0] - start[0])
     print("%.2f frames a second (%d frames in %.3f s)" % (rate, end[1] - start[1], end[0] - start[0]))
     check(abs(rate - 70.086) <= 70.086 * 0.03, "pace of %.2f frames a second, expected 70.086 +-3%%" % rate)
+    before = [r for r in reports if r[0] < stopped][-1]
+    after = next(r for r in reports if r[0] >= resumed + 1.0)
+    running = (after[0] - before[0]) - (resumed - stopped)
+    made_up = (after[1] - before[1]) - running * 70.086
+    print("stopped %.2f s: %d frames in the %.2f s it ran around it (%+.0f)"
+          % (resumed - stopped, after[1] - before[1], running, made_up))
+    check(abs(made_up) <= 25, "after a stop of %.2f s, %+.0f frames beyond the pace" % (resumed - stopped, made_up))
+
+
+def own_console(args, display):
+    """Started as a double-click starts it (start /unix, as the file manager does), it has a
+    console window of its own: the closing text stays there under "Press any key to close this
+    window." until a key is typed in it."""
+    process = subprocess.Popen(["wine", "start", "/wait", "/unix", args.exe], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=wine_environment(args, display))
+    try:
+        window = find_window(display, lambda: process.poll() is None, lambda: "status %s" % process.poll())
+        key(display, window, "Return")
+        give_up = time.monotonic() + 20
+        console = []
+        while not console:
+            check(time.monotonic() < give_up and process.poll() is None, "no console window of its own showed")
+            console = x(display, "xdotool", "search", "--onlyvisible", "--name", r"zorvane-intro\.exe$",
+                        check_status=False).split()
+            time.sleep(0.1)
+        time.sleep(2.0)
+        check(process.poll() is None, "the program ended without waiting for a key (status %s)" % process.poll())
+        screenshot(display, "root", os.path.join(args.work, "own-console.png"))
+        key(display, console[0], "x")
+        status = process.wait(timeout=20)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    check(status == 0, "status %d after the key in its console" % status)
+    print("its own console waited for a key, then it ended with status 0")
 
 
 def imports(args):
@@ -357,6 +402,8 @@ def run_case(args):
         with desktop_test.Xvfb() as server, WindowManager(server.display):
             if args.case == "pace":
                 pace(args, server.display)
+            elif args.case == "own_console":
+                own_console(args, server.display)
             elif args.case in PANE_CASES:
                 pane_case(args, server.display)
             else:
