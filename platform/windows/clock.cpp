@@ -13,8 +13,8 @@ namespace {
 #endif
 
 // How long before its time the coarse timer is asked to end a wait, and the spin takes over:
-// at a 1 ms period a wait ends up to about a period late.
-constexpr double spin_seconds = 0.002;
+// at a 1 ms period a wait ends up to about a period late, so the spin is at most about that.
+constexpr double spin_seconds = 0.001;
 
 double counter_period;  // seconds a count
 HANDLE timer;
@@ -23,11 +23,13 @@ std::atomic<bool> period_set;
 
 }  // namespace
 
-void clock_startup() {
+void clock_startup(bool high_resolution_allowed) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     counter_period = 1.0 / static_cast<double>(frequency.QuadPart);
-    timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    timer = high_resolution_allowed ? CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                                             TIMER_ALL_ACCESS)
+                                    : nullptr;
     high_resolution = timer != nullptr;
     if (!high_resolution) {
         timeBeginPeriod(1);

@@ -2,8 +2,9 @@
 #pragma once
 
 // Readies the waits: a high-resolution waitable timer where Windows has one (Windows 10 1803
-// and later), else the system timer at 1 ms (timeBeginPeriod) and a plain waitable timer.
-void clock_startup();
+// and later) and high_resolution allows it, else the system timer at 1 ms (timeBeginPeriod)
+// and a plain waitable timer.
+void clock_startup(bool high_resolution);
 
 // Gives the system timer's period back; safe to call more than once, and from any thread.
 void clock_shutdown();

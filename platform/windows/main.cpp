@@ -33,7 +33,8 @@ bool break_flag;
 FrameBuffer screen;
 FramePace pace;
 
-// For the pace test: INTRO_FRAME_LOG set, every 35th frame is reported on standard error.
+// For the pace tests: INTRO_FRAME_LOG set, every 35th frame is reported on standard error;
+// INTRO_COARSE_TIMER set, the frames are timed as on a Windows without the high-resolution timer.
 bool frame_log;
 
 void close_window() {
@@ -102,7 +103,7 @@ FrameBuffer* vga_screen;
 
 void console_startup() {
     con_startup();
-    clock_startup();
+    clock_startup(std::getenv("INTRO_COARSE_TIMER") == nullptr);
     window_dpi_awareness();
     startup_mode = TextMode{3, 0};
     frame_log = std::getenv("INTRO_FRAME_LOG") != nullptr;

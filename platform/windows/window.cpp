@@ -119,7 +119,7 @@ void toggle_full_screen() {
             return;
         }
         full_screen = true;
-        SetWindowLongW(window, GWL_STYLE, static_cast<LONG>((windowed_style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP | WS_VISIBLE));
+        SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
         const RECT& r = monitor.rcMonitor;
         SetWindowPos(window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOOWNERZORDER | SWP_FRAMECHANGED);

@@ -255,10 +255,13 @@ def pane_case(args, display):
 
 def pace(args, display):
     """Frames over 3 s of the test's own clock, from the counts the program reports (every 35th
-    frame) on standard error. Without a terminal Wine gives it no console: its closing text goes
-    to standard output, in UTF-8."""
+    frame) on standard error; pace_coarse: timed as without the high-resolution timer. Without a
+    terminal Wine gives it no console: its closing text goes to standard output, in UTF-8."""
+    env = dict(wine_environment(args, display), INTRO_FRAME_LOG="1")
+    if args.case == "pace_coarse":
+        env["INTRO_COARSE_TIMER"] = "1"  # as on a Windows without the high-resolution timer
     process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=dict(wine_environment(args, display), INTRO_FRAME_LOG="1"))
+                               stderr=subprocess.PIPE, env=env)
     reports = []
     other = []
 
@@ -342,6 +345,26 @@ def own_console(args, display):
     print("its own console waited for a key, then it ended with status 0")
 
 
+def console_fails(args, display):
+    """No console (no terminal: Wine makes none) and a standard output that takes nothing: the
+    first closing line fails, and the program ends with the I/O code of a failed write, 101."""
+    with open("/dev/full", "wb") as full:
+        process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=full,
+                                   stderr=subprocess.PIPE, env=wine_environment(args, display))
+    try:
+        window = find_window(display, lambda: process.poll() is None, lambda: "status %s" % process.poll())
+        key(display, window, "Return")
+        status = process.wait(timeout=30)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    stderr = process.stderr.read().decode(errors="replace")
+    check(status == 101, "status %d, expected 101; stderr: %s" % (status, stderr))
+    check(stderr == "", "stderr: " + stderr)
+    print("status 101: the closing text could not be written")
+
+
 def imports(args):
     dump = subprocess.run([args.objdump, "-p", args.exe], check=True, capture_output=True, text=True).stdout
     dlls = re.findall(r"DLL Name: (\S+)", dump)
@@ -400,8 +423,10 @@ def run_case(args):
     check(os.path.isdir(os.path.join(args.prefix, "drive_c")), "no Wine prefix at %s" % args.prefix)
     try:
         with desktop_test.Xvfb() as server, WindowManager(server.display):
-            if args.case == "pace":
+            if args.case in ("pace", "pace_coarse"):
                 pace(args, server.display)
+            elif args.case == "console_fails":
+                console_fails(args, server.display)
             elif args.case == "own_console":
                 own_console(args, server.display)
             elif args.case in PANE_CASES:
