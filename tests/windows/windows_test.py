@@ -65,9 +65,12 @@ class Pane:
             os.remove(self.status_file)
         env = ["DISPLAY=" + display, "WINEPREFIX=" + args.prefix, "WINEDEBUG=-all"] + list(extra_env)
         out = " > " + shlex.quote(redirect) if redirect else ""
-        # Ctrl+C in the pane reaches the whole foreground group; the shell waits it out.
-        script = "trap : INT; env %s wine %s%s; echo $? > %s; exec sleep 600" % (
-            " ".join(shlex.quote(e) for e in env), shlex.quote(args.exe), out, shlex.quote(self.status_file))
+        self.modes = [os.path.join(args.work, "mode-" + when) for when in ("before", "after")]
+        # Ctrl+C in the pane reaches the whole foreground group; the shell waits it out. The
+        # terminal's mode is recorded before and after.
+        script = "trap : INT; stty -g > %s; env %s wine %s%s; s=$?; stty -g > %s; echo $s > %s; exec sleep 600" % (
+            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env), shlex.quote(args.exe), out,
+            shlex.quote(self.modes[1]), shlex.quote(self.status_file))
         self.tmux("new-session", "-d", "-x", "80", "-y", str(ROWS), "sh", "-c", script)
         self.tmux("set-option", "-g", "window-size", "manual")
 
@@ -244,6 +247,8 @@ def pane_case(args, display):
         check(status == expected_status, "status %d, expected %d; the pane shows:\n%s"
               % (status, expected_status, "\n".join(shown)))
         check(shown == expected_pane, "the pane shows:\n%s" % "\n".join(shown))
+        before, after = (open(path).read() for path in pane.modes)
+        check(before == after, "the terminal's mode was not given back: %s, was %s" % (after.strip(), before.strip()))
         print("status %d; the pane shows %s" % (status, "the closing text" if expected_status == 0 else "^C"))
         if redirect:
             size = os.path.getsize(redirect)
