@@ -1,0 +1,364 @@
+// window.cpp -- the window over USER and GDI: a DIB section the size of the client area, the
+// picture scaled into it, full screen, DPI, and key messages as PC key words.
+#include "platform/windows/window.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/common/pc_keys.h"
+#include "platform/common/scale.h"
+#include "platform/common/vga_palette.h"
+#include "platform/windows/console.h"
+#include "platform/windows/events.h"
+#include "platform/windows/keys.h"
+
+namespace {
+
+const wchar_t class_name[] = L"ZorvaneNetIntro";
+constexpr DWORD windowed_style = WS_OVERLAPPEDWINDOW;
+
+HWND window;
+HDC window_dc;       // the class's own DC (CS_OWNDC), kept for the window's life
+HDC memory_dc;       // holds the DIB section
+HBITMAP dib;
+HGDIOBJ dib_replaced;  // what memory_dc held before the DIB section
+uint8_t* dib_pixels;   // top-down, 4 bytes a pixel, 0x00RRGGBB
+int dib_width;
+int dib_height;
+PictureRect place;     // the picture within the client area
+PictureScale scale;
+uint32_t colours[256];
+const FrameBuffer* last_frame;  // drawn again at once when the window changes size
+KeyJoin join;
+bool full_screen;
+WINDOWPLACEMENT windowed_placement = {sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+
+// A function of a DLL that older Windows lack, or nullptr.
+template <typename Function>
+Function dll_function(const wchar_t* dll, const char* name) {
+    HMODULE module = GetModuleHandleW(dll);
+    const FARPROC found = module != nullptr ? GetProcAddress(module, name) : nullptr;
+    Function function = nullptr;
+    static_assert(sizeof function == sizeof found);
+    std::memcpy(&function, &found, sizeof function);
+    return function;
+}
+
+UINT window_dpi() {
+    using GetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto get_dpi = dll_function<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
+    return get_dpi != nullptr ? get_dpi(window) : 96;
+}
+
+// The outer size of a window whose client area is width x height, at the window's DPI.
+SIZE outer_size(int width, int height) {
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust_for_dpi = dll_function<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+    RECT r{0, 0, width, height};
+    if (adjust_for_dpi != nullptr) {
+        adjust_for_dpi(&r, windowed_style, FALSE, 0, window_dpi());
+    } else {
+        AdjustWindowRectEx(&r, windowed_style, FALSE, 0);
+    }
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void draw_picture() {
+    if (last_frame != nullptr && dib_pixels != nullptr && place.w > 0 && place.h > 0) {
+        GdiFlush();  // GDI is done reading the DIB section before it is written
+        scale_picture(scale, colours, *last_frame,
+                      dib_pixels + (static_cast<size_t>(place.y) * static_cast<size_t>(dib_width) +
+                                    static_cast<size_t>(place.x)) * 4,
+                      dib_width * 4);
+    }
+}
+
+// A DIB section for a client area of width x height, black but for the picture of the last
+// frame; false if GDI has no memory for it (the old one stays).
+bool size_dib(int width, int height) {
+    if (width <= 0 || height <= 0 || (width == dib_width && height == dib_height)) {
+        return true;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    HBITMAP made = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (made == nullptr) {
+        return false;
+    }
+    const HGDIOBJ previous = SelectObject(memory_dc, made);
+    if (dib != nullptr) {
+        DeleteObject(dib);
+    } else {
+        dib_replaced = previous;
+    }
+    dib = made;
+    dib_pixels = static_cast<uint8_t*>(pixels);
+    std::memset(dib_pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    dib_width = width;
+    dib_height = height;
+    place = picture_layout(width, height).picture;
+    scale_plan(scale, place.w, place.h);
+    draw_picture();
+    return true;
+}
+
+void toggle_full_screen() {
+    if (!full_screen) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!GetWindowPlacement(window, &windowed_placement) ||
+            !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            return;
+        }
+        full_screen = true;
+        SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+        const RECT& r = monitor.rcMonitor;
+        SetWindowPos(window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    } else {
+        full_screen = false;
+        SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(windowed_style | WS_VISIBLE));
+        SetWindowPlacement(window, &windowed_placement);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    }
+}
+
+uint16_t held_modifiers() {
+    uint16_t m = 0;
+    m |= (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? pc_shift : 0;
+    m |= (GetKeyState(VK_CONTROL) & 0x8000) != 0 ? pc_ctrl : 0;
+    m |= (GetKeyState(VK_MENU) & 0x8000) != 0 ? pc_alt : 0;
+    m |= (GetKeyState(VK_CAPITAL) & 1) != 0 ? pc_caps_lock : 0;
+    m |= (GetKeyState(VK_NUMLOCK) & 1) != 0 ? pc_num_lock : 0;
+    return m;
+}
+
+void give(int word) {
+    if (word != no_key) {
+        key_event(static_cast<uint16_t>(word));
+    }
+}
+
+// A key went down; false to leave it to Windows (Alt+F4 closes the window).
+bool key_down(WPARAM key, LPARAM info) {
+    const auto make = static_cast<uint8_t>((info >> 16) & 0xFF);
+    const bool extended = ((info >> 24) & 1) != 0;
+    const bool repeated = ((info >> 30) & 1) != 0;
+    const uint16_t modifiers = held_modifiers();
+    const bool alt = (modifiers & pc_alt) != 0;
+    const bool ctrl = (modifiers & pc_ctrl) != 0;
+    if (key == VK_F11 || (alt && key == VK_RETURN)) {
+        join.key_taken();  // the window's own control, not a key for the program
+        if (!repeated) {
+            toggle_full_screen();
+        }
+        return true;
+    }
+    if (alt && key == VK_F4) {
+        join.key_taken();
+        return false;
+    }
+    // Ctrl+Break, and Ctrl+C for the many keyboards without a Break key.
+    if (ctrl && (key == VK_CANCEL || key == VK_PAUSE || (make == 0x2E && !extended))) {
+        join.key_taken();
+        break_event();
+        return true;
+    }
+    int flushed = no_key;
+    const int word = join.key_down(make, extended, modifiers, flushed);
+    give(flushed);
+    give(word);
+    return true;
+}
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CLOSE:
+        close_event();
+        return 0;
+    case WM_SIZE:
+        if (wparam != SIZE_MINIMIZED) {
+            size_dib(LOWORD(lparam), HIWORD(lparam));
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;  // the DIB section covers the whole client area, bars and all
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(hwnd, &paint);
+        const RECT& r = paint.rcPaint;
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory_dc, r.left, r.top, SRCCOPY);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_GETMINMAXINFO:
+        if (!full_screen) {
+            const SIZE least = outer_size(320, 240);
+            reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{least.cx, least.cy};
+        }
+        return 0;
+    case WM_DPICHANGED:
+        if (!full_screen) {
+            const RECT* r = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    case WM_EXITSIZEMOVE:
+        pace_restart();
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (key_down(wparam, lparam)) {
+            return 0;
+        }
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return 0;  // Alt or F10 let go does not open the window's menu
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        give(join.character(cp437_of(static_cast<wchar_t>(wparam))));
+        return 0;
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        give(join.flush());
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void say(char* why, size_t why_size, const char* what) {
+    std::snprintf(why, why_size, "%s failed (error %lu)", what, GetLastError());
+}
+
+}  // namespace
+
+void window_dpi_awareness() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    const auto set_context = dll_function<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext");
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then its first version; the manifest may have
+    // set one already, which Windows then keeps.
+    if (set_context != nullptr &&
+        (set_context(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4))) ||
+         set_context(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3))) || GetLastError() == ERROR_ACCESS_DENIED)) {
+        return;
+    }
+    // Windows 8.1: per-monitor, in shcore.dll; before it, the system's one DPI.
+    const HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    const auto set_awareness = shcore != nullptr ? dll_function<SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness") : nullptr;
+    if (set_awareness == nullptr || FAILED(set_awareness(2))) {
+        SetProcessDPIAware();
+    }
+}
+
+bool window_open(char* why, size_t why_size) {
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
+    }
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.style = CS_OWNDC;
+    type.lpfnWndProc = window_proc;
+    type.hInstance = instance;
+    type.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    type.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0));
+    type.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    type.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    type.lpszClassName = class_name;
+    if (RegisterClassExW(&type) == 0) {
+        say(why, why_size, "RegisterClassEx");
+        return false;
+    }
+    memory_dc = CreateCompatibleDC(nullptr);
+    // On the monitor the user is working on (that of the window in front, the console's), created
+    // hidden there so that its DPI is known before its size is set.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(GetForegroundWindow(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    window = CreateWindowExW(0, class_name, L"Zorvane Net", windowed_style, work.left, work.top, 320, 240,
+                             nullptr, nullptr, instance, nullptr);
+    if (window == nullptr || memory_dc == nullptr) {
+        say(why, why_size, window == nullptr ? "CreateWindowEx" : "CreateCompatibleDC");
+        window_close();
+        return false;
+    }
+    window_dc = GetDC(window);
+    const int work_width = work.right - work.left;
+    const int work_height = work.bottom - work.top;
+    const int factor = window_scale(work_width, work_height);
+    const SIZE outer = outer_size(320 * factor, 240 * factor);
+    SetWindowPos(window, nullptr, work.left + (work_width - outer.cx) / 2, work.top + (work_height - outer.cy) / 2,
+                 outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    GetClientRect(window, &client);
+    if (!size_dib(client.right, client.bottom)) {
+        say(why, why_size, "CreateDIBSection");
+        window_close();
+        return false;
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+    UpdateWindow(window);
+    return true;
+}
+
+void window_show(const FrameBuffer& frame) {
+    last_frame = &frame;
+    if (window == nullptr || IsIconic(window)) {
+        return;
+    }
+    draw_picture();
+    BitBlt(window_dc, place.x, place.y, place.w, place.h, memory_dc, place.x, place.y, SRCCOPY);
+}
+
+void window_poll() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // A key whose character has not come by now gets none (a dead key waiting for the next).
+    give(join.flush());
+}
+
+void window_close() {
+    last_frame = nullptr;
+    if (window != nullptr) {
+        if (window_dc != nullptr) {
+            ReleaseDC(window, window_dc);
+        }
+        DestroyWindow(window);
+        window = nullptr;
+        window_dc = nullptr;
+        window_poll();  // the messages of its going
+    }
+    if (memory_dc != nullptr) {
+        if (dib != nullptr) {
+            SelectObject(memory_dc, dib_replaced);
+            DeleteObject(dib);
+        }
+        DeleteDC(memory_dc);
+    }
+    memory_dc = nullptr;
+    dib = nullptr;
+    dib_pixels = nullptr;
+    dib_width = dib_height = 0;
+    UnregisterClassW(class_name, GetModuleHandleW(nullptr));
+}

@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""The Windows program as a person runs it, under Wine: its window on an Xvfb server of its own
+with openbox, started in a tmux pane (Wine makes the pane its console), keys from xdotool and
+tmux; and the .exe's imports and the zip. One case a run: windows_test.py CASE --exe ... (see
+main). The case "prefix" makes the Wine prefix the others use, once a run."""
+
+import argparse
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+import desktop_test  # noqa: E402
+from desktop_test import (WindowManager, at_centres, picture_place, whole_pixel_faults,  # noqa: E402
+                          window_size, x)
+from intro_checks import CLOSING_LINES, Failure, check, run_checked  # noqa: E402
+
+# The window opens at 1280x960 here (4x the 320x240 of its size rule); full screen the picture is
+# 1440x1080, 4.5 by 5.4 screen pixels a picture pixel.
+SCREEN = (1920, 1080)
+desktop_test.SCREEN = SCREEN  # the Xvfb servers desktop_test starts are of this size
+WINDOW_NAME = "^Zorvane Net$"
+ROWS = 25
+CLOSING_PANE = CLOSING_LINES + [""] * (ROWS - len(CLOSING_LINES))
+BREAK_PANE = ["^C"] + [""] * (ROWS - 1)
+# The DLLs every 64-bit Windows has, of those a program like this one may import.
+WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll", "advapi32.dll",
+                "shell32.dll", "ole32.dll", "ntdll.dll"}
+
+
+def wine_environment(args, display=None):
+    env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.pop("WAYLAND_DISPLAY", None)
+    if display is None:
+        env.pop("DISPLAY", None)
+    else:
+        env["DISPLAY"] = display
+    return env
+
+
+def end_wine(args):
+    """Ends every process of the prefix and its wineserver, so that the next case starts Wine
+    anew on its own X server."""
+    env = wine_environment(args)
+    subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=60)
+
+
+class Pane:
+    """The program in the one pane of a tmux server of its own, 80x25. The shell around it
+    records wine's status (the program's) and writes nothing; redirect: its standard output's
+    file."""
+
+    def __init__(self, args, display, redirect=None, extra_env=()):
+        self.server = "zorvane-win-%d-%s" % (os.getpid(), args.case)
+        self.status_file = os.path.join(args.work, "status")
+        if os.path.exists(self.status_file):
+            os.remove(self.status_file)
+        env = ["DISPLAY=" + display, "WINEPREFIX=" + args.prefix, "WINEDEBUG=-all"] + list(extra_env)
+        out = " > " + shlex.quote(redirect) if redirect else ""
+        self.modes = [os.path.join(args.work, "mode-" + when) for when in ("before", "after")]
+        # Ctrl+C in the pane reaches the whole foreground group; the shell waits it out. The
+        # terminal's mode is recorded before and after.
+        script = "trap : INT; stty -g > %s; env %s wine %s%s; s=$?; stty -g > %s; echo $s > %s; exec sleep 600" % (
+            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env), shlex.quote(args.exe), out,
+            shlex.quote(self.modes[1]), shlex.quote(self.status_file))
+        self.tmux("new-session", "-d", "-x", "80", "-y", str(ROWS), "sh", "-c", script)
+        self.tmux("set-option", "-g", "window-size", "manual")
+
+    def tmux(self, *command):
+        result = subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null"] + list(command),
+                                capture_output=True, timeout=30)
+        check(result.returncode == 0, "tmux %s: %s" % (" ".join(command), result.stderr.decode()))
+        return result.stdout.decode(errors="replace")
+
+    def lines(self):
+        return [line.rstrip() for line in self.tmux("capture-pane", "-p").split("\n")][:ROWS]
+
+    def running(self):
+        return not os.path.exists(self.status_file)
+
+    def finish(self, timeout=30):
+        give_up = time.monotonic() + timeout
+        while self.running():
+            check(time.monotonic() < give_up, "the program did not end within %d s; the pane shows:\n%s"
+                  % (timeout, "\n".join(self.lines())))
+            time.sleep(0.1)
+        time.sleep(0.3)  # the pane's last bytes
+        with open(self.status_file) as f:
+            return int(f.read().strip())
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True, timeout=30)
+
+
+def find_window(display, running, what):
+    give_up = time.monotonic() + 60
+    while time.monotonic() < give_up:
+        check(running(), "the program ended before its window showed: " + what())
+        found = x(display, "xdotool", "search", "--onlyvisible", "--name", WINDOW_NAME, check_status=False).split()
+        if found:
+            time.sleep(1.0)  # let the animation run a while
+            return found[0]
+        time.sleep(0.1)
+    raise Failure("no window appeared: " + what())
+
+
+def key(display, window, *keys):
+    """Keys through XTEST to the window with the focus, as a person types them; released
+    whatever became of the window (a key of a window that closes on it can stay down)."""
+    x(display, "xdotool", "windowactivate", "--sync", window, check_status=False)
+    x(display, "xdotool", "windowfocus", "--sync", window, check_status=False)
+    x(display, "xdotool", "key", *keys)
+    x(display, "xdotool", "keyup", *keys, check_status=False)
+
+
+def golden_frames(args):
+    """The 255 frames of the loop, as 320x200 RGB, from the golden animation."""
+    rgb = subprocess.run(["convert", os.path.join(args.source, "tests", "golden", "frames.gif"), "-coalesce",
+                          "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=120).stdout
+    size = 320 * 200 * 3
+    check(len(rgb) == 255 * size, "the golden frames are %d bytes" % len(rgb))
+    return {rgb[i * size:(i + 1) * size]: i + 1 for i in range(255)}
+
+
+def grab(display, target):
+    """A screenshot of an X window (or "root") as width, height and RGB bytes."""
+    if target == "root":
+        width, height = SCREEN
+    else:
+        width, height = window_size(display, target)
+    rgb = subprocess.run(["import", "-window", target, "-depth", "8", "rgb:-"], capture_output=True,
+                         env=dict(os.environ, DISPLAY=display), timeout=60).stdout
+    check(len(rgb) == width * height * 3, "screenshot of %d bytes for %dx%d" % (len(rgb), width, height))
+    return width, height, rgb
+
+
+def shown_frame(display, target, frames, what, avoid=None):
+    """A screenshot whose picture at the pixel centres is one of the frames (other than avoid):
+    frames are shown unsynchronised with the screenshot, so a few are taken."""
+    for attempt in range(20):
+        width, height, rgb = grab(display, target)
+        picture = at_centres(width, rgb, picture_place(width, height))
+        if picture in frames and picture != avoid:
+            return width, height, rgb, picture
+        print("screenshot %d %s holds no single frame%s; taking another"
+              % (attempt + 1, what, "" if picture not in frames else " other than the last"))
+        time.sleep(0.15)
+    raise Failure("%s, the window's picture is none of the 255 frames" % what)
+
+
+def screenshot(display, target, path):
+    subprocess.run(["import", "-window", target, path], env=dict(os.environ, DISPLAY=display), check=True,
+                   timeout=60)
+    print("screenshot:", path)
+
+
+def resize(display, window, width, height):
+    x(display, "xdotool", "windowsize", window, str(width), str(height))
+    give_up = time.monotonic() + 10
+    while window_size(display, window) != (width, height):
+        check(time.monotonic() < give_up, "window not resized to %dx%d: %dx%d"
+              % ((width, height) + window_size(display, window)))
+        time.sleep(0.1)
+    time.sleep(0.5)
+
+
+def whole_pixels(display, target, frames, what):
+    width, height, rgb, picture = shown_frame(display, target, frames, what)
+    faults = whole_pixel_faults(width, rgb, picture_place(width, height), picture)
+    check(faults == 0, "%s, %d runs of whole screen pixels differ from their picture pixel" % (what, faults))
+    print("%s %dx%d shows frame %d, each picture pixel's whole screen pixels of its colour"
+          % (what, width, height, frames[picture]))
+
+
+def picture(args, display, pane, window):
+    """As opened, at 640x480 (two different frames at the pixel centres), at 960x720 and full
+    screen (every whole screen pixel of its picture pixel), back from full screen; then a key."""
+    frames = golden_frames(args)
+    opened = window_size(display, window)
+    check(opened == (1280, 960), "the window opened at %dx%d, not 1280x960" % opened)
+    _, _, _, first = shown_frame(display, window, frames, "as opened")
+    print("window 1280x960 as opened shows frame %d at the pixel centres" % frames[first])
+    screenshot(display, "root", os.path.join(args.work, "opened.png"))
+    resize(display, window, 640, 480)
+    _, _, _, one = shown_frame(display, window, frames, "at 640x480")
+    _, _, _, other = shown_frame(display, window, frames, "at 640x480", avoid=one)
+    print("window 640x480 shows frames %d and %d at the pixel centres" % (frames[one], frames[other]))
+    resize(display, window, 960, 720)
+    whole_pixels(display, window, frames, "window")
+    screenshot(display, "root", os.path.join(args.work, "window-960x720.png"))
+    key(display, window, "alt+Return")
+    time.sleep(1.5)
+    check(pane.running(), "Alt+Enter ended the program")
+    check(window_size(display, window) == SCREEN, "Alt+Enter: window %dx%d" % window_size(display, window))
+    whole_pixels(display, "root", frames, "full screen")
+    screenshot(display, "root", os.path.join(args.work, "fullscreen.png"))
+    key(display, window, "F11")
+    time.sleep(1.5)
+    check(pane.running(), "F11 ended the program")
+    check(window_size(display, window) == (960, 720), "F11: window %dx%d" % window_size(display, window))
+    key(display, window, "Return")
+
+
+def close_by_window_manager(args, display, pane, window):
+    """Alt+F4 through XTEST: openbox's close, a WM_DELETE_WINDOW to the window."""
+    x(display, "xdotool", "windowactivate", "--sync", window, check_status=False)
+    x(display, "xdotool", "key", "alt+F4")
+    x(display, "xdotool", "keyup", "alt+F4", check_status=False)
+
+
+# The cases in a pane: what ends the program, its status and what the pane shows then.
+PANE_CASES = {
+    "picture": (picture, 0, CLOSING_PANE),
+    "arrow": (lambda args, display, pane, window: key(display, window, "Right"), 0, CLOSING_PANE),
+    # the up arrow typed in the pane, the program's console
+    "typed": (lambda args, display, pane, window: pane.tmux("send-keys", "Up"), 0, CLOSING_PANE),
+    "ctrl_c": (lambda args, display, pane, window: key(display, window, "ctrl+c"), 255, BREAK_PANE),
+    "ctrl_break": (lambda args, display, pane, window: key(display, window, "ctrl+Pause"), 255, BREAK_PANE),
+    "pane_ctrl_c": (lambda args, display, pane, window: pane.tmux("send-keys", "C-c"), 255, BREAK_PANE),
+    "close": (close_by_window_manager, 0, CLOSING_PANE),
+    # standard output to a file: the text on the console all the same, the file empty
+    "redirected": (lambda args, display, pane, window: key(display, window, "space"), 0, CLOSING_PANE),
+}
+
+
+def pane_case(args, display):
+    redirect = os.path.join(args.work, "stdout.txt") if args.case == "redirected" else None
+    if redirect and os.path.exists(redirect):
+        os.remove(redirect)
+    end, expected_status, expected_pane = PANE_CASES[args.case]
+    pane = Pane(args, display, redirect)
+    try:
+        window = find_window(display, pane.running, lambda: "\n".join(pane.lines()))
+        end(args, display, pane, window)
+        status = pane.finish()
+        shown = pane.lines()
+        with open(os.path.join(args.work, "pane.txt"), "w") as out:
+            out.write("\n".join(shown) + "\n")
+        check(status == expected_status, "status %d, expected %d; the pane shows:\n%s"
+              % (status, expected_status, "\n".join(shown)))
+        check(shown == expected_pane, "the pane shows:\n%s" % "\n".join(shown))
+        before, after = (open(path).read() for path in pane.modes)
+        check(before == after, "the terminal's mode was not given back: %s, was %s" % (after.strip(), before.strip()))
+        print("status %d; the pane shows %s" % (status, "the closing text" if expected_status == 0 else "^C"))
+        if redirect:
+            size = os.path.getsize(redirect)
+            check(size == 0, "standard output's file holds %d bytes" % size)
+            print("standard output's file is empty")
+    finally:
+        pane.close()
+
+
+def pace(args, display):
+    """Frames over 3 s of the test's own clock, from the counts the program reports (every 35th
+    frame) on standard error; pace_coarse: timed as without the high-resolution timer. Without a
+    terminal Wine gives it no console: its closing text goes to standard output, in UTF-8."""
+    env = dict(wine_environment(args, display), INTRO_FRAME_LOG="1")
+    if args.case == "pace_coarse":
+        env["INTRO_COARSE_TIMER"] = "1"  # as on a Windows without the high-resolution timer
+    process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=env)
+    reports = []
+    other = []
+
+    def read_stderr():
+        for line in process.stderr:
+            text = line.decode(errors="replace")
+            if text.startswith("frames "):
+                reports.append((time.monotonic(), int(text.split()[1])))
+            else:
+                other.append(text)
+    reader = threading.Thread(target=read_stderr, daemon=True)
+    reader.start()
+    output = []
+    out_reader = threading.Thread(target=lambda: output.append(process.stdout.read()), daemon=True)
+    out_reader.start()
+    try:
+        window = find_window(display, lambda: process.poll() is None, lambda: "".join(other))
+        time.sleep(4.5)
+        # Stopped for a second (as a busy machine or a debugger may hold it), it goes on from the
+        # frame it was at: no burst of frames to make up for the second lost.
+        stopped = time.monotonic()
+        process.send_signal(signal.SIGSTOP)
+        time.sleep(1.0)
+        process.send_signal(signal.SIGCONT)
+        resumed = time.monotonic()
+        time.sleep(2.0)
+        key(display, window, "Return")
+        status = process.wait(timeout=30)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    reader.join(timeout=5)
+    out_reader.join(timeout=5)
+    check(status == 0, "status %d; stderr:\n%s" % (status, "".join(other)))
+    expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
+    check(output and output[0] == expected, "standard output: %r" % (output[0] if output else b""))
+    print("no console: the closing text on standard output")
+    check(reports, "no frame reports on stderr")
+    start = next(r for r in reports if r[0] >= reports[0][0] + 1.0)
+    end = next((r for r in reports if r[0] >= start[0] + 3.0), None)
+    check(end is not None, "frame reports stop early: %r" % reports[-3:])
+    rate = (end[1] - start[1]) / (end[0] - start[0])
+    print("%.2f frames a second (%d frames in %.3f s)" % (rate, end[1] - start[1], end[0] - start[0]))
+    check(abs(rate - 70.086) <= 70.086 * 0.03, "pace of %.2f frames a second, expected 70.086 +-3%%" % rate)
+    before = [r for r in reports if r[0] < stopped][-1]
+    after = next(r for r in reports if r[0] >= resumed + 1.0)
+    running = (after[0] - before[0]) - (resumed - stopped)
+    made_up = (after[1] - before[1]) - running * 70.086
+    print("stopped %.2f s: %d frames in the %.2f s it ran around it (%+.0f)"
+          % (resumed - stopped, after[1] - before[1], running, made_up))
+    check(abs(made_up) <= 25, "after a stop of %.2f s, %+.0f frames beyond the pace" % (resumed - stopped, made_up))
+
+
+def own_console(args, display):
+    """Started as a double-click starts it (start /unix, as the file manager does), it has a
+    console window of its own: the closing text stays there under "Press any key to close this
+    window." until a key is typed in it."""
+    process = subprocess.Popen(["wine", "start", "/wait", "/unix", args.exe], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=wine_environment(args, display))
+    try:
+        window = find_window(display, lambda: process.poll() is None, lambda: "status %s" % process.poll())
+        key(display, window, "Return")
+        give_up = time.monotonic() + 20
+        console = []
+        while not console:
+            check(time.monotonic() < give_up and process.poll() is None, "no console window of its own showed")
+            console = x(display, "xdotool", "search", "--onlyvisible", "--name", r"zorvane-intro\.exe$",
+                        check_status=False).split()
+            time.sleep(0.1)
+        time.sleep(2.0)
+        check(process.poll() is None, "the program ended without waiting for a key (status %s)" % process.poll())
+        screenshot(display, "root", os.path.join(args.work, "own-console.png"))
+        key(display, console[0], "x")
+        status = process.wait(timeout=20)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    check(status == 0, "status %d after the key in its console" % status)
+    print("its own console waited for a key, then it ended with status 0")
+
+
+def console_fails(args, display):
+    """No console (no terminal: Wine makes none) and a standard output that takes nothing: the
+    first closing line fails, and the program ends with the I/O code of a failed write, 101."""
+    with open("/dev/full", "wb") as full:
+        process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=full,
+                                   stderr=subprocess.PIPE, env=wine_environment(args, display))
+    try:
+        window = find_window(display, lambda: process.poll() is None, lambda: "status %s" % process.poll())
+        key(display, window, "Return")
+        status = process.wait(timeout=30)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    stderr = process.stderr.read().decode(errors="replace")
+    check(status == 101, "status %d, expected 101; stderr: %s" % (status, stderr))
+    check(stderr == "", "stderr: " + stderr)
+    print("status 101: the closing text could not be written")
+
+
+def imports(args):
+    dump = subprocess.run([args.objdump, "-p", args.exe], check=True, capture_output=True, text=True).stdout
+    dlls = re.findall(r"DLL Name: (\S+)", dump)
+    check(dlls, "objdump found no imported DLLs")
+    foreign = [d for d in dlls if d.lower() not in WINDOWS_DLLS]
+    check(not foreign, "the program imports DLLs Windows does not have: %s" % ", ".join(foreign))
+    print("imports %s; %d bytes" % (", ".join(dlls), os.path.getsize(args.exe)))
+
+
+def zip_contents(args):
+    """The zip CPack makes: exactly the program, the README, the licence and the notice."""
+    out = os.path.join(args.work, "package")
+    shutil.rmtree(out, ignore_errors=True)
+    subprocess.run(["cpack", "-G", "ZIP", "-B", out, "--config", os.path.join(args.build, "CPackConfig.cmake")],
+                   check=True, capture_output=True, timeout=300)
+    name = "zorvane-intro-%s-win64" % args.version
+    path = os.path.join(out, name + ".zip")
+    check(os.path.exists(path), "no %s.zip in %s: %s" % (name, out, os.listdir(out)))
+    with zipfile.ZipFile(path) as z:
+        names = sorted(i.filename for i in z.infolist() if not i.filename.endswith("/"))
+        expected = sorted(name + "/" + f for f in ("zorvane-intro.exe", "README.txt", "COPYING.txt", "COPYRIGHT.txt"))
+        check(names == expected, "the zip holds %s, expected %s" % (names, expected))
+        exe = z.read(name + "/zorvane-intro.exe")
+        check(exe[:2] == b"MZ", "the zip's zorvane-intro.exe is no Windows program")
+        for text in ("README.txt", "COPYING.txt", "COPYRIGHT.txt"):
+            body = z.read(name + "/" + text)
+            check(body.count(b"\r\n") == body.count(b"\n") > 0, "%s has not Windows' line ends" % text)
+        readme = z.read(name + "/README.txt").decode()
+        check("Zorvane Net intro %s for Windows" % args.version in readme, "README.txt: " + readme[:80])
+        notice = z.read(name + "/COPYRIGHT.txt").decode()
+        check("default8x16" in notice and "H. Peter Anvin" in notice, "COPYRIGHT.txt lacks the font's notice")
+        check("GNU GENERAL PUBLIC LICENSE" in z.read(name + "/COPYING.txt").decode(), "COPYING.txt is no GPL")
+    print("%s.zip holds %s; the program %d bytes" % (name, ", ".join(n.split("/")[-1] for n in names), len(exe)))
+
+
+def make_prefix(args):
+    shutil.rmtree(args.prefix, ignore_errors=True)
+    started = time.monotonic()
+    result = subprocess.run(["wineboot", "-i"], env=wine_environment(args), capture_output=True, timeout=240)
+    check(result.returncode == 0, "wineboot -i failed: %s" % result.stderr.decode(errors="replace"))
+    end_wine(args)
+    check(os.path.isdir(os.path.join(args.prefix, "drive_c")), "wineboot made no drive_c")
+    print("Wine prefix made in %.1f s" % (time.monotonic() - started))
+
+
+def run_case(args):
+    if args.case == "prefix":
+        make_prefix(args)
+        return
+    if args.case == "imports":
+        imports(args)
+        return
+    if args.case == "zip":
+        zip_contents(args)
+        return
+    check(os.path.isdir(os.path.join(args.prefix, "drive_c")), "no Wine prefix at %s" % args.prefix)
+    try:
+        with desktop_test.Xvfb() as server, WindowManager(server.display):
+            if args.case in ("pace", "pace_coarse"):
+                pace(args, server.display)
+            elif args.case == "console_fails":
+                console_fails(args, server.display)
+            elif args.case == "own_console":
+                own_console(args, server.display)
+            elif args.case in PANE_CASES:
+                pane_case(args, server.display)
+            else:
+                raise Failure("unknown case " + args.case)
+    finally:
+        end_wine(args)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case")
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build")
+    parser.add_argument("--version")
+    parser.add_argument("--objdump")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    return run_checked(args.case, run_case, args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
