@@ -44,7 +44,7 @@ void FRAME_MEMORY* allocate_block(uint16_t size) {
         ++slot;
     }
     Registers r{0x4800, static_cast<uint16_t>((size + 15u) >> 4), 0, 0};
-    if (slot > slot_count || dos_call(r)) {
+    if (slot > slot_count || uint32_t{size} + 16u * slot > 0x10000 || dos_call(r)) {
         fatal_stop(203);
     }
     slot_segment[slot] = static_cast<uint16_t>(r.ax - slot);
