@@ -26,8 +26,8 @@ void run_intro() {
     enter_graphics_mode();
     banner_font = query_font_8x16();
     build_tables();
-    work_frame = static_cast<FrameBuffer*>(allocate_block(frame_bytes));
-    text_layer = static_cast<FrameBuffer*>(allocate_block(frame_bytes));
+    work_frame = static_cast<FrameBuffer FRAME_MEMORY*>(allocate_block(frame_bytes));
+    text_layer = static_cast<FrameBuffer FRAME_MEMORY*>(allocate_block(frame_bytes));
     clear_frame(work_frame);
     compose_banner();
     copy_frame(work_frame, text_layer);

@@ -1,43 +1,63 @@
 #!/usr/bin/env bash
 # The frame rate of the DOS program inside DOSBox: ZMETER.COM (ZORVANE.COM with a frame counter)
 # animates for a while, then a key ends it and it reports the frames presented against BIOS timer
-# ticks (18.2065 a second of emulated time). One line for each emulated speed: DOSBox's default
-# configuration (no cycles line, which means cycles=auto), cycles=fixed 3000 and cycles=max, or
-# the cycles settings named on the command line.
-# usage: bench/dos_fps.sh [SECONDS [CYCLES...]]   (after cmake --build --preset release or dev)
-#   e.g. bench/dos_fps.sh 10 'fixed 30000'
+# ticks (18.2065 a second of emulated time). One line for each emulated speed, with the host CPU
+# that DOSBox took meanwhile (100 % is one core): DOSBox's default configuration (no cycles line,
+# which means cycles=auto and core=auto), cycles=fixed 3000 with the normal core and with DOSBox's
+# default core, fixed 10000 and max (normal core), or the settings named on the command line, each
+# a cycles value with an optional " core=CORE" (normal unless named).
+# usage: bench/dos_fps.sh [SECONDS [SETTING...]]   (after cmake --build --preset release or dev;
+#        DOS_DIR=folder measures the ZMETER.COM in that folder instead)
+#   e.g. bench/dos_fps.sh 10 'fixed 30000' 'fixed 3000 core=auto'
 set -u
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift $(($# > 0 ? 1 : 0))
-[ $# -gt 0 ] || set -- auto 'fixed 3000' max
-dos_dir=
-for preset in release dev clang; do
-    [ -f "build/$preset/dos/ZMETER.COM" ] && { dos_dir=build/$preset/dos; break; }
-done
-[ -n "$dos_dir" ] || { echo "build the project first: no build/*/dos/ZMETER.COM" >&2; exit 1; }
+[ $# -gt 0 ] || set -- auto 'fixed 3000 core=normal' 'fixed 3000 core=auto' 'fixed 10000' max
+dos_dir=${DOS_DIR:-}
+if [ -z "$dos_dir" ]; then
+    for preset in release dev clang; do
+        [ -f "build/$preset/dos/ZMETER.COM" ] && { dos_dir=build/$preset/dos; break; }
+    done
+fi
+[ -f "$dos_dir/ZMETER.COM" ] || { echo "build the project first: no build/*/dos/ZMETER.COM" >&2; exit 1; }
 . tests/dos/dosbox.sh
+
+# The CPU time (user and system, in clock ticks) that DOSBox has taken so far: the child of the
+# timeout that dosbox_launch starts it under.
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$(pgrep -P "$dosbox_pid" -x dosbox | head -n 1)/stat"
+}
 
 # One measurement in a shell of its own (its own Xvfb and DOSBox, cleaned up when it ends).
 measure() (
-    if [ "$1" = auto ]; then dos_cycles=; else dos_cycles=$1; fi
+    setting=$1
+    dos_core=
+    case $setting in *" core="*) dos_core=${setting##* core=}; setting=${setting% core=*} ;; esac
+    if [ "$setting" = auto ]; then dos_cycles=; else dos_cycles=$setting; fi
     dosbox_setup "$PWD/build/dos-fps"
     cp "$dos_dir/ZMETER.COM" "$dos_c/"
     printf '@echo off\nZMETER.COM >METER.TXT\nexit\n' >"$dos_c/RUN.BAT"
     dosbox_start
     dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    local cpu_before cpu_after start end
+    cpu_before=$(cpu_ticks)
+    start=$(date +%s.%N)
     sleep "$seconds"
+    cpu_after=$(cpu_ticks)
+    end=$(date +%s.%N)
     dosbox_keys space
     dosbox_wait_exit 60 || dosbox_fail "DOSBox did not close"
     read -r _ frames _ ticks _ <"$dos_c/METER.TXT" || dosbox_fail "no report: $(cat "$dos_c/METER.TXT")"
-    [ "$1" = auto ] && label="default (auto)" || label=$1
-    awk -v f="$frames" -v t="$ticks" -v c="$label" 'BEGIN {
-        printf "cycles=%-14s %7d frames in %4d ticks (%5.1f s emulated): %8.2f frames a second\n",
-               c, f, t, t / 18.2065, f * 18.2065 / t }'
+    if [ "$1" = auto ]; then label="default (auto)"; else label="$dos_cycles core=${dos_core:-normal}"; fi
+    awk -v f="$frames" -v t="$ticks" -v c="$label" -v cpu=$((cpu_after - cpu_before)) \
+        -v hz="$(getconf CLK_TCK)" -v s="$start" -v e="$end" 'BEGIN {
+        printf "%-24s %7d frames in %4d ticks (%5.1f s emulated): %6.2f frames a second, host CPU %3.0f %%\n",
+               c, f, t, t / 18.2065, f * 18.2065 / t, 100 * cpu / hz / (e - s) }'
 )
 
 status=0
-for cycles in "$@"; do
-    measure "$cycles" || status=1
+for setting in "$@"; do
+    measure "$setting" || status=1
 done
 exit $status

@@ -37,7 +37,7 @@ void draw_banner_line(uint16_t top, uint8_t ink, const BannerText& text) {
         const uint8_t* glyph = &banner_font->glyph_rows[16u * text.chars[i - 1]];
         const uint16_t cell = static_cast<uint16_t>(x0 + 8 * i);
         for (uint16_t j = 0; j < 16; ++j) {
-            uint8_t* row = &work_frame->pixels[(top + j) * uint32_t{screen_width} + cell];
+            auto* row = &work_frame->pixels[(top + j) * uint32_t{screen_width} + cell];
             for (uint16_t k = 0; k < 8; ++k) {
                 if (glyph[j] & (0x80u >> k)) {
                     row[k] = ink;

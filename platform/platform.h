@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-struct FrameBuffer;  // gfx/frame.h: 64,000 palette indices, 320x200, row-major
+#include "gfx/frame.h"  // FrameBuffer, 320x200 palette indices, and FRAME_MEMORY
 
 // The adapter's 8x16 character font: 256 glyphs in character-code order, 16 bytes a glyph,
 // byte j the glyph's pixel row j from the top, bit 7 the leftmost pixel, a set bit ink.
@@ -41,7 +41,7 @@ const Font8x16* query_font_8x16();
 
 // The visible picture: 64,000 bytes in FrameBuffer layout. Valid from enter_graphics_mode until
 // restore_text_mode; present_frame copies whole frames into it.
-extern FrameBuffer* vga_screen;
+extern FrameBuffer FRAME_MEMORY* vga_screen;
 
 // present_frame, right after it has copied a whole frame into vga_screen. A layer whose screen is
 // not scanned from vga_screen by hardware shows the picture here. The desktop, web and DOS layers
@@ -74,10 +74,10 @@ uint16_t console_write_line(const uint8_t* text, uint8_t length);
 
 // A block of size bytes, 16-byte aligned, contents undefined. Without the memory it does not
 // return: fatal_stop(203).
-void* allocate_block(uint16_t size);
+void FRAME_MEMORY* allocate_block(uint16_t size);
 
 // Gives back a block that allocate_block returned, with the size it was asked for.
-void release_block(void* block, uint16_t size);
+void release_block(void FRAME_MEMORY* block, uint16_t size);
 
 // ---- ending -----------------------------------------------------------------------------------
 

@@ -12,7 +12,7 @@ namespace {
 
 // The console's text memory and place.
 struct Console {
-    uint16_t* cells;           // text memory of the page shown, columns * rows cells
+    uint16_t segment, offset;  // text memory of the page shown, columns * rows cells
     uint8_t columns;
     uint8_t left, top, right, bottom;  // the window, inclusive
     uint8_t row, column;       // the cursor
@@ -22,11 +22,21 @@ Console console;
 uint8_t startup_attribute;
 
 uint8_t bios_data_byte(uint16_t offset) {
-    return *static_cast<volatile uint8_t*>(far_pointer(0x400u + offset));
+    return far_byte(0x40, offset);
 }
 
 uint16_t bios_data_word(uint16_t offset) {
-    return *static_cast<volatile uint16_t*>(far_pointer(0x400u + offset));
+    return far_word(0x40, offset);
+}
+
+// The video BIOS's display combination (function 1A00h, which adapters before the VGA lack): the
+// active display a VGA or an MCGA, colour or monochrome.
+bool vga_present() {
+    Registers r{0x1A00, 0, 0, 0};
+    video_bios(r);
+    const auto active = static_cast<uint8_t>(r.bx);
+    return static_cast<uint8_t>(r.ax) == 0x1A &&
+           (active == 0x07 || active == 0x08 || active == 0x0B || active == 0x0C);
 }
 
 // The current mode's shape from the BIOS: columns, rows (0 in the BIOS data on adapters before
@@ -38,8 +48,8 @@ void read_console_shape(uint8_t mode, uint8_t columns) {
     console.top = 0;
     console.right = static_cast<uint8_t>(columns - 1);
     console.bottom = last_row != 0 ? last_row : 24;
-    const uint32_t memory = mode == 7 ? 0xB0000u : 0xB8000u;
-    console.cells = static_cast<uint16_t*>(far_pointer(memory + bios_data_word(0x4E)));
+    console.segment = mode == 7 ? 0xB000 : 0xB800;
+    console.offset = bios_data_word(0x4E);
 }
 
 // Puts the hardware cursor where console says.
@@ -62,7 +72,9 @@ void line_feed() {
 }  // namespace
 
 void console_startup() {
-    system_startup();
+    if (!vga_present()) {
+        refuse("ZORVANE needs a VGA.\r\n$");
+    }
 
     Registers r{0x0F00, 0, 0, 0};
     video_bios(r);
@@ -70,7 +82,6 @@ void console_startup() {
     if (mode > 3 && mode != 7) {
         Registers set{0x0003, 0, 0, 0};
         video_bios(set);
-        dos_enter_unreal();
         r = Registers{0x0F00, 0, 0, 0};
         video_bios(r);
         mode = static_cast<uint8_t>(r.ax);
@@ -102,8 +113,9 @@ void console_mode_changed() {
 
 uint16_t console_write_line(const uint8_t* text, uint8_t length) {
     for (uint8_t i = 0; i < length; ++i) {
-        console.cells[console.row * console.columns + console.column] =
-            static_cast<uint16_t>(console.attribute << 8 | text[i]);
+        const auto cell = static_cast<uint16_t>(console.row * console.columns + console.column);
+        far_store_word(console.segment, static_cast<uint16_t>(console.offset + 2 * cell),
+                       static_cast<uint16_t>(console.attribute << 8 | text[i]));
         if (++console.column > console.right) {
             console.column = console.left;
             line_feed();

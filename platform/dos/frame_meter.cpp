@@ -10,7 +10,7 @@
 namespace {
 
 uint32_t bios_ticks() {
-    return *static_cast<volatile uint32_t*>(far_pointer(0x46C));  // 18.2 a second
+    return far_dword(0x40, 0x6C);  // 18.2 a second
 }
 
 void write_text(const char* text, uint16_t length) {

@@ -39,7 +39,7 @@ void restore_flags(uint32_t flags) {
 
 // The BIOS tick count: 18.2 a second since midnight.
 uint32_t bios_ticks() {
-    return *static_cast<volatile uint32_t*>(far_pointer(0x46C));
+    return far_dword(0x40, 0x6C);
 }
 
 // PIT clocks since midnight, modulo 2^32: the BIOS tick count (one tick each 65,536 clocks, at

@@ -1,11 +1,9 @@
-// system.cpp -- the program's segment, memory blocks, interrupt vectors and the end, through DOS.
+// system.cpp -- interrupt vectors, refusals and the end of the program, through DOS.
 #include "platform/dos/system.h"
 
 #include "platform/common/runtime_error.h"
 #include "platform/dos/bios.h"
 #include "platform/platform.h"
-
-uint32_t dos_image_base;
 
 namespace {
 
@@ -55,16 +53,10 @@ void restore_vectors() {
 
 }  // namespace
 
-void system_startup() {
-    dos_image_base = uint32_t{code_segment()} << 4;
-    if (dos_enter_unreal() != 0) {
-        Registers r{0x0900, 0, 0,
-                    static_cast<uint16_t>(reinterpret_cast<uint32_t>(
-                        "ZORVANE needs the processor in real mode: run it without EMM386 and "
-                        "outside Windows.\r\n$"))};
-        dos_call(r);
-        end_program(1);
-    }
+void refuse(const char* text_with_dollar) {
+    Registers r{0x0900, 0, 0, static_cast<uint16_t>(reinterpret_cast<uint32_t>(text_with_dollar))};
+    dos_call(r);
+    end_program(1);
 }
 
 void hook_break_vectors() {
@@ -75,23 +67,6 @@ void hook_break_vectors() {
     const uint16_t cs = code_segment();
     set_vector(0x1B, cs, static_cast<uint16_t>(reinterpret_cast<uint32_t>(&dos_break_handler)));
     set_vector(0x23, cs, static_cast<uint16_t>(reinterpret_cast<uint32_t>(&dos_ignore_handler)));
-}
-
-void* allocate_block(uint16_t size) {
-    Registers r{0x4800, static_cast<uint16_t>((size + 15u) >> 4), 0, 0};
-    if (dos_call(r)) {
-        fatal_stop(203);
-    }
-    return far_pointer(uint32_t{r.ax} << 4);
-}
-
-void release_block(void* block, uint16_t) {
-    const auto segment = static_cast<uint16_t>(linear_address(block) >> 4);
-    uint16_t ax = 0x4900;
-    asm volatile("pushl %%es\n\tmov %1, %%es\n\tint $0x21\n\tpopl %%es"
-                 : "+a"(ax)
-                 : "r"(segment)
-                 : "memory", "cc");
 }
 
 void end_program(uint8_t status) {

@@ -10,6 +10,7 @@ SECTIONS
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    _image_end = .;
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.* COMMON)
@@ -23,3 +24,4 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "the DOS program has no static constructors to run")
 ASSERT(_stack_top <= 0x10000, "code, data and stack must fit in the 64 KiB segment")
+ASSERT(_image_end - 0x100 < 16384, "ZORVANE.COM must stay under 16 KiB")

@@ -42,12 +42,20 @@ std::vector<uint8_t> read_file(const char* path) {
 }
 
 bool near(uint8_t a, uint8_t b) {
-    return (a > b ? a - b : b - a) <= 4;
+    return (a > b ? a - b : b - a) <= 8;
+}
+
+int distance(const uint8_t* c, const uint8_t* v) {
+    int sum = 0;
+    for (int k = 0; k < 3; ++k) sum += std::abs(c[k] - dac_to_8bit(v[k]));
+    return sum;
 }
 
 // Only the indices a frame can hold are known: 0, the ring greys 19 to 31, the banner inks 36 to
-// 47. Each pixel must be within 4 of one of them in the VGA default palette in every channel
-// (emulators widen the 6-bit DAC values to 8 bits in slightly different ways).
+// 47. Each pixel must be within 8 of one of them in the VGA default palette in every channel, and
+// is taken for the nearest such (emulators widen the 6-bit DAC values to 8 bits in slightly
+// different ways, and DOSBox's vgaonly machine draws on a 16-bit surface, 5 bits for red and
+// blue; neighbouring greys are 12 apart).
 int shot(const char* path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -74,9 +82,9 @@ int shot(const char* path) {
         for (int i : known) {
             const uint8_t* v = vga_default_palette[i];
             if (near(c[0], dac_to_8bit(v[0])) && near(c[1], dac_to_8bit(v[1])) &&
-                near(c[2], dac_to_8bit(v[2]))) {
+                near(c[2], dac_to_8bit(v[2])) &&
+                (found < 0 || distance(c, v) < distance(c, vga_default_palette[found]))) {
                 found = i;
-                break;
             }
         }
         if (found < 0) {

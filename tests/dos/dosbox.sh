@@ -10,11 +10,16 @@ dosbox_fail() {
 
 # WORK: a scratch folder, emptied first. dos_cycles, the emulated speed, may be changed before
 # dosbox_start: the value of DOSBox's cycles setting ("fixed 3000" unless set), or empty for no
-# cycles line at all, which leaves DOSBox's own default (auto) and its own choice of core.
+# cycles line at all, which leaves DOSBox's own default (auto) and its own choice of core. With a
+# cycles line, dos_core is the core (normal unless set; auto is DOSBox's default). dos_machine is
+# the emulated machine (svga_s3 unless set) and dos_xms DOSBox's own XMS (true unless set).
 dosbox_setup() {
     dos_work=$1
     dos_c=$dos_work/c
     dos_cycles=${dos_cycles-fixed 3000}
+    dos_core=${dos_core:-normal}
+    dos_machine=${dos_machine:-svga_s3}
+    dos_xms=${dos_xms:-true}
     local tool
     for tool in dosbox Xvfb xdpyinfo xdotool import; do
         command -v "$tool" >/dev/null || dosbox_fail "$tool is missing (scripts/install-deps test)"
@@ -64,7 +69,7 @@ dosbox_start() {
 fullscreen=false
 output=surface
 [dosbox]
-machine=svga_s3
+machine=$dos_machine
 memsize=16
 captures=$dos_work/captures
 [render]
@@ -72,7 +77,7 @@ frameskip=0
 aspect=false
 scaler=none
 [cpu]
-$([ -n "$dos_cycles" ] && printf 'core=normal\ncycles=%s' "$dos_cycles")
+$([ -n "$dos_cycles" ] && printf 'core=%s\ncycles=%s' "$dos_core" "$dos_cycles")
 [mixer]
 nosound=true
 [speaker]
@@ -86,7 +91,7 @@ gus=false
 [midi]
 mpu401=none
 [dos]
-xms=true
+xms=$dos_xms
 ems=false
 umb=false
 keyboardlayout=none
@@ -117,11 +122,16 @@ dosbox_keys() {
 
 # An X screenshot of the DOSBox window (1:1 pixels: no scaler, no aspect correction), the new
 # file's path on standard output. DOSBox's own Ctrl+F5 capture is not used: now and then its F5
-# reaches the program as a key.
+# reaches the program as a key. machine=vgaonly shows the 320x200 modes doubled, at 640x400:
+# every other pixel of every other row is taken.
 dosbox_shot() {
     local shot
     shot=$(printf '%s/captures/shot-%03d.png' "$dos_work" $(($(ls "$dos_work/captures" | wc -l) + 1)))
-    timeout 20 import -window "$dosbox_window" "$shot" 2>/dev/null && [ -s "$shot" ] && echo "$shot"
+    timeout 20 import -window "$dosbox_window" "$shot" 2>/dev/null && [ -s "$shot" ] || return 1
+    if [ "$dos_machine" = vgaonly ] && [ "$(png_size "$shot")" = 640x400 ]; then
+        mogrify -sample 50% "$shot" || return 1
+    fi
+    echo "$shot"
 }
 
 # Types a key while Ctrl is held down (well before and after, so that DOSBox sees them together).
@@ -161,15 +171,16 @@ dosbox_wait_exit() {
     return 1
 }
 
-# Batch lines that run a command and write its exit status (0, 203, 255, or "other") to a file.
-# Arguments: the command line, the file, a tag that keeps the labels apart.
+# Batch lines that run a command and write its exit status (0, 1, 203, 255, or "other") to a
+# file. Arguments: the command line, the file, a tag that keeps the labels apart.
 batch_run_and_record() {
     cat <<EOF
 $1
 if errorlevel 255 goto s255$3
 if errorlevel 204 goto other$3
 if errorlevel 203 goto s203$3
-if errorlevel 1 goto other$3
+if errorlevel 2 goto other$3
+if errorlevel 1 goto s1$3
 echo 0 >$2
 goto done$3
 :s255$3
@@ -177,6 +188,9 @@ echo 255 >$2
 goto done$3
 :s203$3
 echo 203 >$2
+goto done$3
+:s1$3
+echo 1 >$2
 goto done$3
 :other$3
 echo other >$2

@@ -9,20 +9,30 @@
 #            the x87 equal the host's
 #   memory   too little memory for the first, then for the second frame buffer: the runtime
 #            error line on standard output, status 203, the display left in graphics
-#   auto     DOSBox's own default speed (no cycles line: cycles=auto, which runs the program at
-#            full host speed): two screenshots are two whole frames, and ZMETER.COM counts 70
-#            frames a second of emulated time, within 3 %
-#   fixed3000  at DOSBox's real-mode speed of 3000 cycles the machine is slower than 70 frames a
-#            second: the pace never waits, and the rate is below 70
+#   auto     DOSBox's own default speed (no cycles line: cycles=auto, which gives a program that
+#            never enters protected mode 3000 cycles a millisecond): two screenshots are two whole
+#            frames, and ZMETER.COM counts 70 frames a second of emulated time, within 3 %
+#   fixed3000  at DOSBox's real-mode speed of 3000 cycles: 70 frames a second, within 3 %
+#   slow     at 2000 cycles the machine is slower than 70 frames a second: the pace never waits,
+#            and the rate is below 70
 #   max      cycles=max: 70 frames a second, within 3 %
 #   midnight cycles=max from two seconds before midnight, where the BIOS tick count goes back to
 #            0 (DOSPROBE N): the animation runs on across it (three screenshots a second apart differ)
 #   conf     platform/dos/dosbox.conf, as scripts/run-dos uses it: the animation at once in a
 #            960x720 window, the text screen after a key, kept until the next key closes DOSBox
+#   jemm386, jemmex  under a memory manager that runs DOS in virtual-8086 mode (JEMM386.EXE with
+#            DOSBox's XMS, JEMMEX.EXE with its own; from tests/dos/jemm/), which says it loaded:
+#            two screenshots are two whole frames, a key gives the closing text, status 0
+#   novga:MACHINE  on DOSBox's ega, cga, hercules, tandy or pcjr: the line "ZORVANE needs a VGA."
+#            on standard output, status 1, the text screen (mode, cursor, text) as it was
+#   picture:MACHINE  picture on another VGA: vgaonly, svga_et4000, svga_paradise (svga_s3 is
+#            DOSBox's default and picture's)
 # After key, tall, break and memory, the interrupt vectors that the program hooks are as before.
 # usage: dosbox_test.sh CASE DOS_DIR DOSPROBE.COM DOS_CHECK INTRO_CAPTURE WORK
 set -u
-case=$1
+case=${1%%:*}
+dos_machine=
+[ "$case" != "$1" ] && dos_machine=${1#*:}
 dos_dir=$2
 probe=$3
 check=$4
@@ -77,9 +87,14 @@ run_intro_then_look() {
 # synchronised with the display, so a screenshot may show the top of one frame over the bottom of
 # the one before; at 70 frames a second such a seam stays for up to 8 seconds.
 expect_two_whole_frames() {
+    local i
+    for i in $(seq 100); do  # machine=vgaonly shows text at the size of graphics: maybe not yet
+        [ "$(stat -c %s "$dos_c/FONT.BIN" 2>/dev/null)" = 4096 ] && break
+        sleep 0.1
+    done
     expect "the BIOS font read back" test "$(stat -c %s "$dos_c/FONT.BIN")" = 4096
     "$capture" --font "$dos_c/FONT.BIN" --crc >"$dos_work/frames.crc" || dosbox_fail "intro-capture"
-    local matched=() i shot crc frame
+    local matched=() shot crc frame
     for i in $(seq 60); do
         sleep 0.3
         shot=$(dosbox_shot) || continue
@@ -227,12 +242,16 @@ memory)
         expect "run $run: the display left in graphics" test "$(od -An -tu1 -N1 "$dos_c/SCR$run.BIN" | tr -d ' ')" = 19
     done
     ;;
-fixed3000 | max)
-    [ "$case" = max ] && dos_cycles=max || dos_cycles='fixed 3000'
+fixed3000 | slow | max)
+    case $case in
+    max) dos_cycles=max ;;
+    slow) dos_cycles='fixed 2000' ;;
+    *) dos_cycles='fixed 3000' ;;
+    esac
     printf '@echo off\nZMETER.COM >METER.TXT\nexit\n' >"$dos_c/RUN.BAT"
     dosbox_start
     measure_rate
-    if [ "$case" = max ]; then
+    if [ "$case" != slow ]; then
         expect "70 frames a second within 3 %: $rate" rate_near_70
     else
         expect "below 70 frames a second: $rate" awk -v r="$rate" 'BEGIN { exit !(r < 70) }'
@@ -254,6 +273,51 @@ midnight)
         test "${pictures[0]}" != "${pictures[1]}" -a "${pictures[1]}" != "${pictures[2]}"
     dosbox_keys space
     expect "DOSBox closes after the key" dosbox_wait_exit 60
+    ;;
+jemm386 | jemmex)
+    # JEMMEX brings its own XMS and does not load beside DOSBox's. Slow, as picture.
+    manager=$(echo "$case" | tr a-z A-Z).EXE
+    [ "$case" = jemmex ] && dos_xms=false
+    dos_cycles='fixed 1000'
+    cp "$(dirname "$0")/jemm/$manager" "$dos_c/" || dosbox_fail "no $manager"
+    {
+        echo "@echo off"
+        echo "$manager LOAD >JEMM.TXT"
+        echo "DOSPROBE F"
+        batch_save_vectors VEC1.BIN
+        batch_run_and_record ZORVANE.COM STATUS.TXT a
+        echo "DOSPROBE S"
+        batch_save_vectors VEC2.BIN
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+    dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
+    expect "$manager says it loaded: $(tr -d '\r' <"$dos_c/JEMM.TXT" | grep -i loaded)" \
+        grep -qiE '(^| )loaded' "$dos_c/JEMM.TXT"
+    expect_two_whole_frames
+    dosbox_keys Up
+    expect "DOSBox closes after the key" dosbox_wait_exit 60
+    expect "status 0" test "$(recorded_status "$dos_c/STATUS.TXT")" = 0
+    expect "the closing text on the 80x25 text screen" "$check" closing "$dos_c/SCREEN.BIN" 25
+    expect "the interrupt vectors 1Bh and 23h put back" vectors_as_before VEC1.BIN VEC2.BIN
+    ;;
+novga)
+    {
+        echo "@echo off"
+        echo "DOSPROBE S"
+        echo "ren SCREEN.BIN BEFORE.BIN"
+        batch_run_and_record "ZORVANE.COM >OUT.TXT" STATUS.TXT a
+        echo "DOSPROBE S"
+        echo "exit"
+    } >"$dos_c/RUN.BAT"
+    dosbox_start
+    expect "DOSBox closes" dosbox_wait_exit 60
+    expect "status 1" test "$(recorded_status "$dos_c/STATUS.TXT")" = 1
+    expect "the one line on standard output: '$(tr -d '\r\n' <"$dos_c/OUT.TXT")'" \
+        cmp -s "$dos_c/OUT.TXT" <(printf 'ZORVANE needs a VGA.\r\n')
+    expect "a text screen of mode $(od -An -tu1 -N1 "$dos_c/BEFORE.BIN" | tr -d ' ') before" \
+        test "$(stat -c %s "$dos_c/BEFORE.BIN" 2>/dev/null || echo 0)" -gt 8
+    expect "the text screen as it was: mode, cursor and text" cmp -s "$dos_c/BEFORE.BIN" "$dos_c/SCREEN.BIN"
     ;;
 conf)
     conf=$(cd "$(dirname "$0")/../../platform/dos" && pwd)/dosbox.conf

@@ -3,7 +3,7 @@
 //      and FONT8.BIN: the 1,024 bytes of the 8x8 font of codes 0 to 127 (1130h/03h)
 //   S  writes SCREEN.BIN: 8 bytes (video mode, columns, rows, cursor row, cursor column, the
 //      BIOS keyboard buffer's waiting words, the BIOS keyboard flags at 0417h and 0496h), then the text memory of page 0 (columns x
-//      rows cells) or, in mode 13h, the 64,000 bytes at A000h
+//      rows cells, from B000h in mode 7) or, in mode 13h, the 64,000 bytes at A000h
 //   B  stays resident over interrupt 9 and turns Ctrl+Scroll Lock into a keyboard break as a PC
 //      BIOS makes one: the key buffer emptied, the word 0000h put in it, the break bit of 0471h
 //      set, interrupt 1Bh called. DOSBox 0.74's keyboard BIOS never raises a break itself.
@@ -85,8 +85,11 @@ screen:
     push    %es
     mov     $0x40, %ax
     mov     %ax, %es
-    mov     %es:0x84, %al
-    inc     %al
+    mov     %es:0x84, %al           // the last row; 0 before the EGA, which had 25 rows
+    test    %al, %al
+    jnz     4f
+    mov     $24, %al
+4:  inc     %al
     mov     %al, header + 2
     mov     %es:0x1C, %ax          // tail - head of the key ring, in bytes
     sub     %es:0x1A, %ax
@@ -115,7 +118,10 @@ screen:
     shl     $1, %ax
     mov     %ax, %cx
     mov     $0xB800, %ax
-    xor     %dx, %dx
+    cmpb    $7, header              // monochrome: text memory at B000h
+    jne     5f
+    mov     $0xB000, %ax
+5:  xor     %dx, %dx
     call    write_far
     jmp     finish
 3:  mov     $64000, %cx
