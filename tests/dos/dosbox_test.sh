@@ -21,7 +21,8 @@
 #   conf     platform/dos/dosbox.conf, as scripts/run-dos uses it: the animation at once in a
 #            960x720 window, the text screen after a key, kept until the next key closes DOSBox
 #   jemm386, jemmex  under a memory manager that runs DOS in virtual-8086 mode (JEMM386.EXE with
-#            DOSBox's XMS, JEMMEX.EXE with its own; from tests/dos/jemm/), which says it loaded:
+#            DOSBox's XMS, JEMMEX.EXE with its own; from shared/dos-test/jemm/ beside the
+#            checkout), which says it loaded:
 #            two screenshots are two whole frames, a key gives the closing text, status 0
 #   novga:MACHINE  on DOSBox's ega, cga, hercules, tandy or pcjr: the line "ZORVANE needs a VGA."
 #            on standard output, status 1, the text screen (mode, cursor, text) as it was
@@ -279,7 +280,9 @@ jemm386 | jemmex)
     manager=$(echo "$case" | tr a-z A-Z).EXE
     [ "$case" = jemmex ] && dos_xms=false
     dos_cycles='fixed 1000'
-    cp "$(dirname "$0")/jemm/$manager" "$dos_c/" || dosbox_fail "no $manager"
+    # The project's shared test binaries stand beside its checkout (INTRO_JEMM_DIR names another place).
+    jemm_dir=${INTRO_JEMM_DIR:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/dos-test/jemm}
+    cp "$jemm_dir/$manager" "$dos_c/" || dosbox_fail "no $manager in $jemm_dir"
     {
         echo "@echo off"
         echo "$manager LOAD >JEMM.TXT"
