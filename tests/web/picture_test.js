@@ -23,16 +23,18 @@ const [pageDir, framesHarness, scaleHarness, fontFile, screenshotDir] =
 const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
     .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
 
-let frames;
-let scale;
-let ink;
+const {buttonBox, meets} = screens;
+let check;
 let site;
 let browser;
 
 before(async () => {
-  frames = await screens.coreFrames(framesHarness);
-  scale = await screens.windowScale(scaleHarness);
-  ink = screens.textInk(fontFile, closingLines);
+  check = screens.screenChecks({
+    frames: await screens.coreFrames(framesHarness),
+    scale: await screens.windowScale(scaleHarness),
+    ink: screens.textInk(fontFile, closingLines),
+    screenshotDir,
+  });
   site = await serve(pageDir);
   browser = await launch();
 });
@@ -52,71 +54,6 @@ async function openPage(width, height, deviceScaleFactor) {
   return page;
 }
 
-const shownFrame = (page) => page.evaluate(() => Number(document.getElementById('screen').dataset.frame));
-
-// The button's box in CSS pixels, and whether it is shown.
-function buttonBox(page) {
-  return page.evaluate(() => {
-    const button = document.getElementById('fullscreen');
-    const r = button.getBoundingClientRect();
-    const style = getComputedStyle(button);
-    return {shown: style.visibility === 'visible' && style.display !== 'none' && r.width > 0,
-            left: r.left, top: r.top, right: r.right, bottom: r.bottom};
-  });
-}
-
-// The button's box in device pixels, a pixel wider all round for its anti-aliased edges; none
-// when it is not shown.
-function deviceBox(box, ratio) {
-  if (!box.shown) return null;
-  const x = Math.floor(box.left * ratio) - 1;
-  const y = Math.floor(box.top * ratio) - 1;
-  return {x, y, width: Math.ceil(box.right * ratio) + 1 - x, height: Math.ceil(box.bottom * ratio) + 1 - y};
-}
-
-// A shown button and place (device pixels) meet.
-function meets(box, place, ratio) {
-  return box.shown && box.left < (place.x + place.width) / ratio && box.right > place.x / ratio &&
-         box.top < (place.y + place.height) / ratio && box.bottom > place.y / ratio;
-}
-
-async function keepScreenshot(name, png) {
-  if (!screenshotDir) return;
-  fs.mkdirSync(screenshotDir, {recursive: true});
-  fs.writeFileSync(path.join(screenshotDir, name + '.png'), png);
-}
-
-// A screenshot of the animation against the plan's drawing of each frame that can be on screen
-// while it is taken: the best of them.
-async function pictureCheck(page, width, height, name, capture = () => page.screenshot()) {
-  const first = await shownFrame(page);
-  const png = await capture();
-  const last = await shownFrame(page);
-  const shot = screens.decodePng(png);
-  assert.deepStrictEqual([shot.width, shot.height], [width, height], 'the screenshot is in device pixels');
-  const place = scale.layout(width, height);
-  const skip = deviceBox(await buttonBox(page), width / (await page.evaluate(() => innerWidth)));
-  let best = null;
-  for (let n = Math.max(1, first - 2); n <= last; ++n) {
-    const indices = frames[(n - 1) % 255];
-    const expected = scale.draw(indices, place.width, place.height);
-    const result = {frame: n, ...screens.pictureMismatch(shot, place, expected, indices, scale.colours, skip)};
-    if (!best || result.off < best.off) best = result;
-    if (best.off === 0) break;
-  }
-  await keepScreenshot(name, png);
-  return {...best, place};
-}
-
-async function textCheck(page, width, height, name) {
-  const png = await page.screenshot();
-  const shot = screens.decodePng(png);
-  const place = screens.textPlace(scale, width, height);
-  const skip = deviceBox(await buttonBox(page), width / (await page.evaluate(() => innerWidth)));
-  await keepScreenshot(name, png);
-  return {...screens.textMeasure(shot, place, ink, skip), place};
-}
-
 const sizes = [
   {width: 800, height: 600, ratio: 1},
   {width: 1366, height: 768, ratio: 1},
@@ -129,13 +66,13 @@ for (const {width, height, ratio} of sizes) {
   test(`${label}: the picture by the window's rule, crisp closing text, nothing over them`, async () => {
     const page = await openPage(width, height, ratio);
     const device = [Math.round(width * ratio), Math.round(height * ratio)];
-    const picture = await pictureCheck(page, ...device, `${width}x${height}x${ratio}-picture`);
+    const picture = await check.picture(page, ...device, `${width}x${height}x${ratio}-picture`);
     const button = await buttonBox(page);
     const text = await (async () => {
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus === '0');
       await page.waitForTimeout(50);
-      return textCheck(page, ...device, `${width}x${height}x${ratio}-text`);
+      return check.text(page, ...device, `${width}x${height}x${ratio}-text`);
     })();
     const textButton = await buttonBox(page);
     console.log(`${label}: frame ${picture.frame}, ${picture.off} device pixels off the plan's drawing, ` +
@@ -155,11 +92,11 @@ for (const {width, height, ratio} of sizes) {
 
 test('the picture stays by the rule through a resize and a move to a screen of another scale', async () => {
   const page = await openPage(1000, 700, 1);
-  let picture = await pictureCheck(page, 1000, 700, 'resize-before');
+  let picture = await check.picture(page, 1000, 700, 'resize-before');
   assert.strictEqual(picture.off, 0, `1000x700: ${picture.off} device pixels off`);
   await page.setViewportSize({width: 700, height: 900});
   await page.waitForTimeout(100);
-  picture = await pictureCheck(page, 700, 900, 'resize-after');
+  picture = await check.picture(page, 700, 900, 'resize-after');
   assert.strictEqual(picture.off, 0, `700x900 after a resize: ${picture.off} device pixels off`);
   // What a window dragged to a screen of twice the density sees: the same CSS size, twice the
   // device pixels (the page is told of nothing here but the new devicePixelRatio). The device's
@@ -173,7 +110,7 @@ test('the picture stays by the rule through a resize and a move to a screen of a
     const canvas = document.getElementById('screen');
     return [canvas.width, canvas.height];
   }), [1400, 1800], 'the canvas has the new screen\'s device pixels');
-  picture = await pictureCheck(page, 1400, 1800, 'rescaled', capture);
+  picture = await check.picture(page, 1400, 1800, 'rescaled', capture);
   assert.strictEqual(picture.off, 0, `700x900 at scale 2: ${picture.off} device pixels off`);
   assert.deepStrictEqual(page.problems, []);
   await page.close();
@@ -219,7 +156,6 @@ test('with WebAssembly off the page says so in one line, and the exit status is 
     assert.deepStrictEqual(state, {status: '-1', text: 'This browser has WebAssembly turned off, and the intro needs it.',
                                    button: 'hidden'});
     assert.deepStrictEqual(problems, []);
-    await keepScreenshot('no-webassembly', await page.screenshot());
   } finally {
     await jitless.close();
   }

@@ -228,4 +228,79 @@ function textMeasure(shot, place, ink, skip) {
   return {inkPixels, smeared, spread, widest, stray};
 }
 
-module.exports = {coreFrames, windowScale, textPlace, decodePng, textInk, pictureMismatch, textMeasure};
+// The button's box in CSS pixels, and whether it is shown (Playwright's page or Puppeteer's).
+function buttonBox(page) {
+  return page.evaluate(() => {
+    const button = document.getElementById('fullscreen');
+    const r = button.getBoundingClientRect();
+    const style = getComputedStyle(button);
+    return {shown: style.visibility === 'visible' && style.display !== 'none' && r.width > 0,
+            left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+  });
+}
+
+// A shown button and place (device pixels, ratio of them a CSS pixel) meet.
+function meets(box, place, ratio) {
+  return box.shown && box.left < (place.x + place.width) / ratio && box.right > place.x / ratio &&
+         box.top < (place.y + place.height) / ratio && box.bottom > place.y / ratio;
+}
+
+// The button's box in device pixels, a pixel wider all round for its anti-aliased edges; none
+// when it is not shown.
+function deviceBox(box, ratio) {
+  if (!box.shown) return null;
+  const x = Math.floor(box.left * ratio) - 1;
+  const y = Math.floor(box.top * ratio) - 1;
+  return {x, y, width: Math.ceil(box.right * ratio) + 1 - x, height: Math.ceil(box.bottom * ratio) + 1 - y};
+}
+
+// The checks of a page's screenshots (taken by capture, a PNG) against the core's frames and the
+// window's scale, for a page of width x height device pixels; each screenshot is kept in
+// screenshotDir, if given, to look at.
+function screenChecks({frames, scale, ink, screenshotDir}) {
+  const shownFrame = (page) => page.evaluate(() => Number(document.getElementById('screen').dataset.frame));
+  const keep = (name, png) => {
+    if (!screenshotDir) return;
+    fs.mkdirSync(screenshotDir, {recursive: true});
+    fs.writeFileSync(path.join(screenshotDir, name + '.png'), png);
+  };
+  const shoot = async (page, width, height, capture) => {
+    const png = Buffer.from(await capture());
+    const shot = decodePng(png);
+    if (shot.width !== width || shot.height !== height) {
+      throw new Error(`a screenshot of ${shot.width}x${shot.height}, not the device's ${width}x${height} pixels`);
+    }
+    const ratio = width / await page.evaluate(() => innerWidth);
+    return {png, shot, skip: deviceBox(await buttonBox(page), ratio)};
+  };
+  return {
+    // The animation against the plan's drawing of each frame that can be on screen while the
+    // screenshot is taken: the best of them.
+    async picture(page, width, height, name, capture = () => page.screenshot()) {
+      const first = await shownFrame(page);
+      const {png, shot, skip} = await shoot(page, width, height, capture);
+      const last = await shownFrame(page);
+      const place = scale.layout(width, height);
+      let best = null;
+      for (let n = Math.max(1, first - 2); n <= last; ++n) {
+        const indices = frames[(n - 1) % 255];
+        const expected = scale.draw(indices, place.width, place.height);
+        const result = {frame: n, ...pictureMismatch(shot, place, expected, indices, scale.colours, skip)};
+        if (!best || result.off < best.off) best = result;
+        if (best.off === 0) break;
+      }
+      keep(name, png);
+      return {...best, place};
+    },
+    // The closing text, measured.
+    async text(page, width, height, name, capture = () => page.screenshot()) {
+      const {png, shot, skip} = await shoot(page, width, height, capture);
+      const place = textPlace(scale, width, height);
+      keep(name, png);
+      return {...textMeasure(shot, place, ink, skip), place};
+    },
+  };
+}
+
+module.exports = {coreFrames, windowScale, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
+                  meets, screenChecks};
