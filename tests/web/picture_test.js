@@ -90,7 +90,7 @@ for (const {width, height, ratio} of sizes) {
   });
 }
 
-test('the picture stays by the rule through a resize and a move to a screen of another scale', async () => {
+test('the picture stays by the rule through a resize and a move to a screen of another scale, the closing text after the end', async () => {
   const page = await openPage(1000, 700, 1);
   let picture = await check.picture(page, 1000, 700, 'resize-before');
   assert.strictEqual(picture.off, 0, `1000x700: ${picture.off} device pixels off`);
@@ -112,6 +112,15 @@ test('the picture stays by the rule through a resize and a move to a screen of a
   }), [1400, 1800], 'the canvas has the new screen\'s device pixels');
   picture = await check.picture(page, 1400, 1800, 'rescaled', capture);
   assert.strictEqual(picture.off, 0, `700x900 at scale 2: ${picture.off} device pixels off`);
+  // After the program has ended, the closing text is drawn afresh for a new size too.
+  await session.send('Emulation.setDeviceMetricsOverride', {width: 1000, height: 700, deviceScaleFactor: 1, mobile: false});
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus === '0');
+  await session.send('Emulation.setDeviceMetricsOverride', {width: 900, height: 800, deviceScaleFactor: 1, mobile: false});
+  await page.waitForFunction(() => document.getElementById('screen').width === 900);
+  await page.waitForTimeout(100);
+  const text = await check.text(page, 900, 800, 'text-resized', capture);
+  assert.deepStrictEqual([text.smeared, text.stray], [0, 0], `the closing text at 900x800 after the end: ${JSON.stringify(text)}`);
   assert.deepStrictEqual(page.problems, []);
   await page.close();
 });
