@@ -29,6 +29,7 @@ function children() {
     try {
       const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      // Chromium rewrites its children's command lines into one string, words split by spaces.
       all.push({pid: Number(name), ppid: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]),
                 command: fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').split(/[\0 ]/)});
     } catch (error) {
