@@ -131,8 +131,8 @@ void nearest(std::vector<uint16_t>& map, int count, int source) {
     }
 }
 
-// The text screen by nearest neighbour: each of its pixels a block of whole device pixels, the
-// blocks of a row or column one device pixel wide or narrower than one another.
+// The text screen by nearest neighbour: each of its pixels a block of whole device pixels, and
+// the blocks' widths (and heights) at most one device pixel apart.
 void draw_text(uint32_t* out, int width, int height) {
     if (text_columns_shown.size() != static_cast<size_t>(width) || text_rows_shown.size() != static_cast<size_t>(height)) {
         nearest(text_columns_shown, width, text_width);
