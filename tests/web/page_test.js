@@ -3,7 +3,7 @@
 // Ctrl+C and Ctrl+Break end it with "^C" and status 255, keys pressed before its script has run
 // count like any other, and the console stays free of errors. (picture_test.js holds the
 // picture to the device's pixels.)
-// Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF SCALE_HARNESS [SCREENSHOT_DIR]
+// Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF [SCREENSHOT_DIR]
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -16,9 +16,9 @@ if (!fs.existsSync(path.join(__dirname, 'node_modules', 'playwright-core'))) {
 }
 const {GifReader} = require('omggif');
 const {serve, launch} = require('./page_server');
-const {windowScale, textPlace} = require('./screens');
+const {pictureLayout, textPlace} = require('./screens');
 
-const [pageDir, goldenGif, fontFile, scaleHarness, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const [pageDir, goldenGif, fontFile, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
 // The closing text in code page 437: the golden UTF-8 text with its one character above 127.
 const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
@@ -63,13 +63,11 @@ function textScreen(lines) {
 }
 
 let frames;
-let scale;
 let site;
 let browser;
 
 before(async () => {
   frames = goldenFrames();
-  scale = await windowScale(scaleHarness);
   assert.strictEqual(frames.length, 255);
   site = await serve(pageDir);
   browser = await launch();
@@ -97,7 +95,8 @@ async function screenPlace(page) {
     const c = document.getElementById('screen');
     return {mode: c.dataset.mode, width: c.width, height: c.height};
   });
-  const place = canvas.mode === 'text' ? textPlace(scale, canvas.width, canvas.height) : scale.layout(canvas.width, canvas.height);
+  const picture = pictureLayout(canvas.width, canvas.height);
+  const place = canvas.mode === 'text' ? textPlace(picture, canvas.width, canvas.height) : picture;
   return {...canvas, place};
 }
 

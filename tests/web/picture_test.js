@@ -24,14 +24,16 @@ const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closi
     .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
 
 const {buttonBox, meets} = screens;
+let scale;
 let check;
 let site;
 let browser;
 
 before(async () => {
+  scale = await screens.windowScale(scaleHarness);
   check = screens.screenChecks({
     frames: await screens.coreFrames(framesHarness),
-    scale: await screens.windowScale(scaleHarness),
+    scale,
     ink: screens.textInk(fontFile, closingLines),
     screenshotDir,
   });
@@ -85,6 +87,8 @@ for (const {width, height, ratio} of sizes) {
     assert(text.spread <= 1, `strokes of one width drawn ${text.spread} device pixels apart (${text.widest})`);
     assert.strictEqual(text.stray, 0, `${text.stray} device pixels lit beside the glyphs`);
     assert(!meets(textButton, text.place, ratio), `the button ${JSON.stringify(textButton)} is over the text`);
+    // The tests without the harness (page_test.js) place the screen by the same rule.
+    assert.deepStrictEqual(screens.pictureLayout(...device), picture.place);
     assert.deepStrictEqual(page.problems, []);
     await page.close();
   });

@@ -50,13 +50,25 @@ async function windowScale(harnessFile) {
   };
 }
 
-// Where the page puts the 640x400 text screen in a canvas of the given device pixels: where the
-// picture goes, widened and heightened to 640x400 where the picture is smaller and the canvas
-// has the room (README, the web page).
-function textPlace(scale, width, height) {
-  const p = scale.layout(width, height);
-  const w = Math.max(p.width, Math.min(width, 640));
-  const h = Math.max(p.height, Math.min(height, 400));
+// Where the picture lies in an output of width x height device pixels, by the rule of
+// picture_layout (platform/common/scale.h): 4:3, as large as fits, centred. For the tests that
+// have no harness at hand (the installed page's); picture_test.js holds it to the harness.
+function pictureLayout(width, height) {
+  let w = width;
+  let h = Math.floor((width * 3 + 2) / 4);
+  if (h > height) {
+    h = height;
+    w = Math.floor((height * 4 + 1) / 3);
+  }
+  return {x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h};
+}
+
+// Where the page puts the 640x400 text screen in a canvas of the given device pixels, the
+// picture's place there given: where the picture goes, widened and heightened to 640x400 where
+// the picture is smaller and the canvas has the room (README, the web page).
+function textPlace(picture, width, height) {
+  const w = Math.max(picture.width, Math.min(width, 640));
+  const h = Math.max(picture.height, Math.min(height, 400));
   return {x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h};
 }
 
@@ -295,12 +307,12 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
     // The closing text, measured.
     async text(page, width, height, name, capture = () => page.screenshot()) {
       const {png, shot, skip} = await shoot(page, width, height, capture);
-      const place = textPlace(scale, width, height);
+      const place = textPlace(scale.layout(width, height), width, height);
       keep(name, png);
       return {...textMeasure(shot, place, ink, skip), place};
     },
   };
 }
 
-module.exports = {coreFrames, windowScale, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
+module.exports = {coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
                   meets, screenChecks};
