@@ -1,7 +1,7 @@
 // intro_library.js -- the page's side of the web platform services, as the program calls them.
 mergeInto(LibraryManager.library, {
-  web_show: function (rgba, width, height, frame) {
-    introPage.show(rgba, width, height, frame);
+  web_show: function (frame, text) {
+    introPage.show(frame, text);
   },
 
   // The program goes on from here in the page's next animation frame callback; if it ends

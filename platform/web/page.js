@@ -1,19 +1,22 @@
-// page.js -- the page around the program: the canvas, the keyboard as a PC BIOS sees it, pacing
-// of pictures to the display's refresh, full screen, and the exit status for whoever watches.
+// page.js -- the page around the program: the canvas at the size of the window in device pixels,
+// the keyboard as a PC BIOS sees it, pacing of pictures to the display's refresh, full screen, and
+// the exit status for whoever watches.
 var introPage = (function () {
   'use strict';
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', {alpha: false});
-  var image = document.createElement('canvas');  // the newest picture at its own size
-  var imageContext = image.getContext('2d');
-  image.width = 320;
-  image.height = 200;
+  var button = document.getElementById('fullscreen');
   var keys = [];
   var running = true;
   var waiter = null;
   var refreshPending = false;
-  var pending = null;  // a picture given and not yet drawn
+  var screen = null;   // what the program last showed: {frame, text}
+  var pending = false;  // shown and not yet drawn
+  var deviceWidth = 0;  // the canvas's size in device pixels, which its backing store has
+  var deviceHeight = 0;
+  var place = null;     // where the last drawing went, in device pixels
   var BREAK = 0x10000;
+  var ENTER = 0x1C0D;
 
   // Set-1 scan codes of the keys of a PC keyboard, by the browser's physical key names.
   var scanCodes = {
@@ -38,12 +41,15 @@ var introPage = (function () {
 
   // The BIOS key word of a key press, (scan code << 8) | character code; BREAK for Ctrl+C and
   // Ctrl+Break; -1 for keys that put nothing in a PC's keyboard buffer (Shift, Ctrl and the like).
+  // A key the browser cannot name (a phone's on-screen keyboard says "Unidentified") is Enter, as
+  // a tap is.
   function keyWord(event) {
     var scan = scanCodes[event.code] || 0;
     var character = 0;
     if (event.ctrlKey && (event.code === 'KeyC' || event.code === 'Pause' || event.key === 'Cancel')) {
       return BREAK;
     }
+    if (event.key === 'Unidentified' && scan === 0) return ENTER;
     if (event.code in controlCharacters) {
       character = controlCharacters[event.code];
     } else if (event.ctrlKey && /^Key[A-Z]$/.test(event.code)) {
@@ -65,55 +71,128 @@ var introPage = (function () {
   // picture is drawn.
   function refresh() {
     refreshPending = false;
+    if ((window.devicePixelRatio || 1) !== ratio) measure();
     if (waiter) {
       var wakeUp = waiter;
       waiter = null;
       wakeUp();
     }
-    if (pending) {
-      draw(pending);
-      pending = null;
-    }
+    if (pending) draw();
   }
 
-  function draw(picture) {
-    if (image.width !== picture.width || image.height !== picture.height) {
-      image.width = picture.width;
-      image.height = picture.height;
-      layout();
+  // The program draws the screen at the canvas's size in device pixels; it goes onto the canvas
+  // as it is, pixel for pixel, and the rest of the canvas is black.
+  function draw() {
+    pending = false;
+    if (!screen || deviceWidth === 0 || deviceHeight === 0) return;
+    var at = _web_draw(deviceWidth, deviceHeight) >> 2;
+    var x = HEAP32[at], y = HEAP32[at + 1], width = HEAP32[at + 2], height = HEAP32[at + 3];
+    if (!place || place.x !== x || place.y !== y || place.width !== width || place.height !== height) {
+      place = {x: x, y: y, width: width, height: height};
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, deviceWidth, deviceHeight);
+      placeButton();
     }
-    var bytes = new Uint8ClampedArray(HEAPU8.buffer, picture.rgba, picture.width * picture.height * 4);
-    imageContext.putImageData(new ImageData(bytes, picture.width, picture.height), 0, 0);
-    paint();
-    canvas.dataset.mode = picture.width === 320 ? 'graphics' : 'text';
-    if (picture.frame) {
-      canvas.dataset.frame = picture.frame;
+    if (width > 0 && height > 0) {
+      var rgba = new Uint8ClampedArray(HEAPU8.buffer, HEAP32[at + 4], width * height * 4);
+      context.putImageData(new ImageData(rgba, width, height), x, y);
+    }
+    canvas.dataset.mode = screen.text ? 'text' : 'graphics';
+    if (screen.frame) {
+      canvas.dataset.frame = screen.frame;
       if (!canvas.dataset.firstFrameMs) canvas.dataset.firstFrameMs = performance.now().toFixed(1);
     }
   }
 
-  function paint() {
-    context.imageSmoothingEnabled = false;
-    context.drawImage(image, 0, 0, canvas.width, canvas.height);
+  // The canvas covers the window; its backing store has exactly its device pixels, so nothing
+  // scales the drawing after the program.
+  function resize(width, height) {
+    if (width === deviceWidth && height === deviceHeight) return;
+    deviceWidth = canvas.width = width;
+    deviceHeight = canvas.height = height;
+    place = null;
+    draw();
   }
 
-  // A 4:3 box as large as the window, and a backing store of whole multiples of the picture's
-  // pixels at least as large as that box on the device: each pixel a sharp block, and only the
-  // last step down to the box is smoothed.
-  function layout() {
-    var width = window.innerWidth, height = window.innerHeight;
-    if (width * 3 > height * 4) width = height * 4 / 3; else height = width * 3 / 4;
-    canvas.style.width = width + 'px';
-    canvas.style.height = height + 'px';
-    var ratio = window.devicePixelRatio || 1;
-    var across = Math.min(8, Math.max(1, Math.ceil(width * ratio / image.width)));
-    var down = Math.min(8, Math.max(1, Math.ceil(height * ratio / image.height)));
-    if (canvas.width !== image.width * across || canvas.height !== image.height * down) {
-      canvas.width = image.width * across;
-      canvas.height = image.height * down;
+  // The device pixels of the canvas's box: as the browser counts them where it does (it knows how
+  // it rounds the box to them), else its CSS pixels times the device's scale. Chromium under an
+  // emulated device scale (its developer tools, and the tests) leaves the scale out of its count,
+  // so a count that disagrees with the scale is not taken. A change of scale alone (a move to a
+  // screen of another scale, a zoom) is watched for too, and looked for at each refresh, since
+  // not every browser tells of it.
+  var counted = null;
+  var ratio = 0;  // the device's scale last seen
+  function measure() {
+    ratio = window.devicePixelRatio || 1;
+    var box = canvas.getBoundingClientRect();
+    var width = Math.round(box.width * ratio), height = Math.round(box.height * ratio);
+    if (counted && Math.abs(counted.width - width) <= 1 && Math.abs(counted.height - height) <= 1) {
+      width = counted.width;
+      height = counted.height;
     }
-    paint();
+    resize(width, height);
   }
+  function watchScale() {
+    if (!window.matchMedia) return;
+    var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    var changed = function () {
+      query.removeListener(changed);
+      measure();
+      watchScale();
+    };
+    query.addListener(changed);
+  }
+  if (typeof ResizeObserver === 'function') {
+    var observer = new ResizeObserver(function (entries) {
+      var size = entries[entries.length - 1].devicePixelContentBoxSize;
+      counted = size && size[0] ? {width: size[0].inlineSize, height: size[0].blockSize} : null;
+      measure();
+    });
+    try {
+      observer.observe(canvas, {box: 'device-pixel-content-box'});
+    } catch (error) {
+      observer.observe(canvas);  // a browser that does not count them
+    }
+  }
+  window.addEventListener('resize', measure);
+  watchScale();
+  measure();
+
+  // The full-screen button, at the top right: always there when it fits in the black bar beside
+  // or above the picture; otherwise it would cover the picture, so it shows only while the
+  // pointer moves, and for two seconds after.
+  var inBar = false;
+  var hideTimer = 0;
+  var pointer = null;  // where the pointer was last seen over the page
+  var MARGIN = 8;  // CSS pixels between the button and the window's edges, and the picture
+  function placeButton() {
+    if (!place) return;
+    var across = deviceWidth / canvas.getBoundingClientRect().width;  // device pixels a CSS pixel
+    var rightBar = (deviceWidth - place.x - place.width) / across;
+    var topBar = place.y / across;
+    inBar = rightBar >= button.offsetWidth + 2 * MARGIN || topBar >= button.offsetHeight + 2 * MARGIN;
+    button.classList.toggle('away', !inBar && hideTimer === 0);
+  }
+  function hideLater() {
+    clearTimeout(hideTimer);
+    hideTimer = setTimeout(function () {
+      var box = button.getBoundingClientRect();
+      if (pointer && pointer.x >= box.left && pointer.x < box.right && pointer.y >= box.top && pointer.y < box.bottom) {
+        hideLater();  // over the button, to be clicked: it stays
+        return;
+      }
+      hideTimer = 0;
+      if (!inBar) button.classList.add('away');
+    }, 2000);
+  }
+  window.addEventListener('pointermove', function (event) {
+    pointer = {x: event.clientX, y: event.clientY};
+    if (inBar) return;
+    button.classList.remove('away');
+    hideLater();
+  });
+  document.documentElement.addEventListener('pointerleave', function () { pointer = null; });
+  button.classList.add('away');
 
   function press(word) {
     if (running && word >= 0) keys.push(word);
@@ -126,7 +205,7 @@ var introPage = (function () {
   }
 
   function pointerDown(event) {
-    press(0x1C0D);  // a click or a tap is the Enter key
+    press(ENTER);  // a click or a tap is the Enter key
     event.preventDefault();
   }
 
@@ -138,19 +217,24 @@ var introPage = (function () {
       (event.type === 'keydown' ? keyDown : pointerDown)(event);
     });
   }
-  document.getElementById('fullscreen').addEventListener('click', function () {
+  button.addEventListener('click', function () {
     var page = document.documentElement;
     var asked = (page.requestFullscreen || page.webkitRequestFullscreen).call(page);
     if (asked && asked.catch) asked.catch(function () {});  // refused: the page stays as it is
     canvas.focus();
   });
-  window.addEventListener('resize', layout);
-  layout();
   canvas.focus();
 
+  // The program's runtime could not start (the page's loader has already checked that there is
+  // WebAssembly at all).
+  Module.onAbort = function () {
+    if (window.introCannotRun) window.introCannotRun('This browser could not start the intro\'s WebAssembly.');
+  };
+
   return {
-    show: function (rgba, width, height, frame) {
-      pending = {rgba: rgba, width: width, height: height, frame: frame};
+    show: function (frame, text) {
+      screen = {frame: frame, text: text};
+      pending = true;
       requestRefresh();
     },
     waitRefresh: function (wakeUp) {
@@ -166,10 +250,7 @@ var introPage = (function () {
     ended: function (status) {
       running = false;
       keys = [];
-      if (pending) {
-        draw(pending);
-        pending = null;
-      }
+      if (pending) draw();
       canvas.dataset.exitStatus = status;
     },
   };

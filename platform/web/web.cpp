@@ -1,13 +1,16 @@
 // web.cpp -- the platform services in a web page: a canvas for the screen, the page's keys.
 //
 // The program runs as it does everywhere else: run_intro's loop blocks, and the page stays alive
-// because the waits below hand the browser its event loop (the build is asyncified). Pictures go
-// to the page as RGBA; the page draws the newest one at each display refresh.
+// because the waits below hand the browser its event loop (the build is asyncified). The page is
+// told when the screen has changed; at its next display refresh it asks for the screen drawn at
+// the canvas's size in device pixels (web_draw), as RGBA, which it puts on the canvas unscaled.
 #include <emscripten.h>
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <vector>
 
 #include "app/intro.h"
 #include "gfx/frame.h"
@@ -15,12 +18,13 @@
 #include "platform/common/key_buffer.h"
 #include "platform/common/pace.h"
 #include "platform/common/runtime_error.h"
+#include "platform/common/scale.h"
 #include "platform/common/vga_palette.h"
 #include "platform/platform.h"
 
 // The page's side (platform/web/intro_library.js).
 extern "C" {
-void web_show(const uint32_t* rgba, int width, int height, uint32_t frame);
+void web_show(uint32_t frame, int text);  // the screen has changed: frame is the newest shown, 0 for none
 void web_wait_refresh();  // returns at the page's next display refresh
 int web_next_key();       // the next key word the page saw, web_break, or -1 for none
 void web_standard_output(const char* text, int length);
@@ -42,9 +46,12 @@ struct Cell {
     uint8_t attribute;
 };
 
+constexpr int text_width = text_columns * 8;  // the text screen in pixels, 640x400
+constexpr int text_height = text_rows * 16;
+
 FrameBuffer screen;
-uint32_t picture[text_columns * 8 * text_rows * 16];  // the RGBA the page draws
-uint32_t colours[256];                                // each palette index as RGBA
+uint32_t text_picture[text_width * text_height];  // the text screen in colours
+uint32_t colours[256];                            // each palette index as RGBA
 Cell text_screen[text_rows][text_columns];
 bool graphics;
 int cursor_row;
@@ -53,6 +60,17 @@ uint32_t frames_shown;
 FramePace pace;
 KeyBuffer keys;
 bool break_flag;
+
+// What the page puts on its canvas: where, and the RGBA there.
+struct Drawing {
+    int32_t x, y, width, height;
+    uint32_t* rgba;
+};
+Drawing drawing;
+std::vector<uint32_t> drawn;
+PictureScale plan;
+std::vector<uint16_t> text_columns_shown;  // the text screen's column under each device column
+std::vector<uint16_t> text_rows_shown;
 
 // Channels in memory order red, green, blue, alpha: the layout of the canvas's ImageData.
 uint32_t rgba_of(uint8_t index) {
@@ -72,14 +90,11 @@ void take_page_keys() {
 }
 
 void show_graphics(uint32_t frame) {
-    for (int i = 0; i < frame_bytes; ++i) {
-        picture[i] = colours[screen.pixels[i]];
-    }
-    web_show(picture, screen_width, screen_height, frame);
+    web_show(frame, 0);
 }
 
 void show_text() {
-    constexpr int width = text_columns * 8;
+    constexpr int width = text_width;
     const Font8x16& font = console_font_8x16;
     for (int row = 0; row < text_rows; ++row) {
         for (int column = 0; column < text_columns; ++column) {
@@ -88,14 +103,52 @@ void show_text() {
             const uint32_t paper = colours[(cell.attribute >> 4) & 0x07];
             for (int j = 0; j < 16; ++j) {
                 const uint8_t bits = font.glyph_rows[cell.code * 16 + j];
-                uint32_t* out = &picture[(row * 16 + j) * width + column * 8];
+                uint32_t* out = &text_picture[(row * 16 + j) * width + column * 8];
                 for (int k = 0; k < 8; ++k) {
                     out[k] = (bits & (0x80 >> k)) != 0 ? ink : paper;
                 }
             }
         }
     }
-    web_show(picture, width, text_rows * 16, 0);
+    web_show(0, 1);
+}
+
+// Where the text screen lies in a canvas of the given size: where the picture would, but never
+// narrower than 640 or lower than 400 device pixels while the canvas has them, so that every
+// pixel of a glyph has a device pixel of its own.
+PictureRect text_place(int width, int height) {
+    const PictureRect picture = picture_layout(width, height).picture;
+    const int w = picture.w > text_width ? picture.w : (width < text_width ? width : text_width);
+    const int h = picture.h > text_height ? picture.h : (height < text_height ? height : text_height);
+    return PictureRect{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// Each of count device pixels shows the source pixel under its centre.
+void nearest(std::vector<uint16_t>& map, int count, int source) {
+    map.resize(static_cast<size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        map[static_cast<size_t>(c)] = static_cast<uint16_t>((2 * c + 1) * source / (2 * count));
+    }
+}
+
+// The text screen by nearest neighbour: each of its pixels a block of whole device pixels, and
+// the blocks' widths (and heights) at most one device pixel apart.
+void draw_text(uint32_t* out, int width, int height) {
+    if (text_columns_shown.size() != static_cast<size_t>(width) || text_rows_shown.size() != static_cast<size_t>(height)) {
+        nearest(text_columns_shown, width, text_width);
+        nearest(text_rows_shown, height, text_height);
+    }
+    for (int r = 0; r < height; ++r, out += width) {
+        const uint16_t y = text_rows_shown[static_cast<size_t>(r)];
+        if (r > 0 && text_rows_shown[static_cast<size_t>(r - 1)] == y) {
+            memcpy(out, out - width, static_cast<size_t>(width) * 4);
+            continue;
+        }
+        const uint32_t* in = &text_picture[y * text_width];
+        for (int c = 0; c < width; ++c) {
+            out[c] = in[text_columns_shown[static_cast<size_t>(c)]];
+        }
+    }
 }
 
 // The BIOS teletype in the 320x200 mode: a whole character cell, ink in colour 7 on index 0.
@@ -256,6 +309,29 @@ void fatal_stop(uint16_t code) {
     const int bytes = format_runtime_error(line, code, 0, 0);
     web_standard_output(line, bytes);
     end_program(static_cast<uint8_t>(code));  // a status is one byte, as DOS hands it on
+}
+
+// The screen drawn for a canvas of width x height device pixels, for the page to put there as it
+// is: the picture by the window's sharp 4:3 scale, or the text screen by nearest neighbour. The
+// bars around it are the page's to keep black.
+extern "C" EMSCRIPTEN_KEEPALIVE const Drawing* web_draw(int width, int height) {
+    const PictureRect place = graphics ? picture_layout(width, height).picture : text_place(width, height);
+    drawing = Drawing{place.x, place.y, place.w, place.h, nullptr};
+    if (place.w <= 0 || place.h <= 0) {
+        drawing.width = drawing.height = 0;
+        return &drawing;
+    }
+    drawn.resize(static_cast<size_t>(place.w) * static_cast<size_t>(place.h));
+    drawing.rgba = drawn.data();
+    if (graphics) {
+        if (plan.width != place.w || plan.height != place.h) {
+            scale_plan(plan, place.w, place.h);
+        }
+        scale_picture(plan, colours, screen, reinterpret_cast<uint8_t*>(drawn.data()), place.w * 4);
+    } else {
+        draw_text(drawn.data(), place.w, place.h);
+    }
+    return &drawing;
 }
 
 int main() {

@@ -39,14 +39,14 @@ function serve(dir) {
   });
 }
 
-// Debian's Chromium, headless; never a downloaded browser.
-async function launch() {
+// Debian's Chromium, headless, with any further switches; never a downloaded browser.
+async function launch(switches = []) {
   const {chromium} = require('playwright-core');
   const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
   if (!fs.existsSync(executablePath)) {
     throw new Error(`no Chromium at ${executablePath}: install Debian's chromium (scripts/install-deps test)`);
   }
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const args = (process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []).concat(switches);
   return chromium.launch({executablePath, headless: true, args});
 }
 

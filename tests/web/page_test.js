@@ -1,7 +1,8 @@
 // page_test.js -- the page in Debian's Chromium, headless, as a person meets it: the picture is
 // one of the golden frames at 4:3, keys and a click end it with the closing text and status 0,
 // Ctrl+C and Ctrl+Break end it with "^C" and status 255, keys pressed before its script has run
-// count like any other, and the console stays free of errors.
+// count like any other, and the console stays free of errors. (picture_test.js holds the
+// picture to the device's pixels.)
 // Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF [SCREENSHOT_DIR]
 'use strict';
 const assert = require('assert');
@@ -15,6 +16,7 @@ if (!fs.existsSync(path.join(__dirname, 'node_modules', 'playwright-core'))) {
 }
 const {GifReader} = require('omggif');
 const {serve, launch} = require('./page_server');
+const {pictureLayout, textPlace} = require('./screens');
 
 const [pageDir, goldenGif, fontFile, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
@@ -87,42 +89,52 @@ async function openPage(url = site.url, view = {viewport: {width: 1000, height: 
   return page;
 }
 
-// The canvas as its picture's own pixels: the colour at the centre of each pixel's block in the
-// canvas's backing store, which holds whole multiples of the picture's size.
+// Where the screen lies on the canvas, in device pixels, and the canvas's mode.
+async function screenPlace(page) {
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return {mode: c.dataset.mode, width: c.width, height: c.height};
+  });
+  const picture = pictureLayout(canvas.width, canvas.height);
+  const place = canvas.mode === 'text' ? textPlace(picture, canvas.width, canvas.height) : picture;
+  return {...canvas, place};
+}
+
+// The screen as its own pixels (320x200 or 640x400 RGB): the colour at the centre of each
+// pixel's block on the canvas, which at two device pixels a picture pixel or more is a whole one.
 async function screenPixels(page) {
-  const read = await page.evaluate(() => {
+  const {mode, place} = await screenPlace(page);
+  const [width, height] = mode === 'text' ? [640, 400] : [320, 200];
+  const across = place.width / width;
+  const down = place.height / height;
+  assert(mode === 'text' ? across >= 1 && down >= 1 : across >= 2 && down >= 2, `${across}x${down} device pixels a pixel`);
+  const rgb = await page.evaluate(({place, width, height}) => {
     const canvas = document.getElementById('screen');
-    const [width, height] = canvas.dataset.mode === 'text' ? [640, 400] : [320, 200];
-    const across = canvas.width / width;
-    const down = canvas.height / height;
     const copy = document.createElement('canvas');  // read from a copy: the page's own canvas is not for reading
     copy.width = canvas.width;
     copy.height = canvas.height;
     const reader = copy.getContext('2d', {willReadFrequently: true});
     reader.drawImage(canvas, 0, 0);
-    const all = reader.getImageData(0, 0, canvas.width, canvas.height).data;
-    let rgb = '';
+    const all = reader.getImageData(place.x, place.y, place.width, place.height).data;
+    let bytes = '';
     for (let y = 0; y < height; ++y) {
       for (let x = 0; x < width; ++x) {
-        const at = (Math.floor((y + 0.5) * down) * canvas.width + Math.floor((x + 0.5) * across)) * 4;
-        rgb += String.fromCharCode(all[at], all[at + 1], all[at + 2]);
+        const at = (Math.floor((y + 0.5) * place.height / height) * place.width + Math.floor((x + 0.5) * place.width / width)) * 4;
+        bytes += String.fromCharCode(all[at], all[at + 1], all[at + 2]);
       }
     }
-    return {mode: canvas.dataset.mode, width, height, across, down, rgb: btoa(rgb)};
-  });
-  assert(Number.isInteger(read.across) && Number.isInteger(read.down),
-         `backing store ${read.across}x${read.down} times the picture`);
-  return {...read, rgb: Buffer.from(read.rgb, 'base64')};
+    return btoa(bytes);
+  }, {place, width, height});
+  return {mode, width, height, rgb: Buffer.from(rgb, 'base64')};
 }
 
-// The canvas's box in the window is want, to layout's rounding.
+// The picture's box in the window, in CSS pixels, is want, to the device's pixels.
 async function expectBox(page, want) {
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return {left: r.left, top: r.top, width: r.width, height: r.height};
-  });
+  const {place} = await screenPlace(page);
+  const ratio = await page.evaluate(() => devicePixelRatio);
+  const box = {left: place.x / ratio, top: place.y / ratio, width: place.width / ratio, height: place.height / ratio};
   for (const side of Object.keys(want)) {
-    assert(Math.abs(box[side] - want[side]) < 0.1, `canvas box ${JSON.stringify(box)}, not ${JSON.stringify(want)}`);
+    assert(Math.abs(box[side] - want[side]) <= 1 / ratio, `picture box ${JSON.stringify(box)}, not ${JSON.stringify(want)}`);
   }
 }
 
@@ -176,24 +188,24 @@ test('the page shows golden frames, 4:3 and centred, at 70 frames a second', asy
   await page.close();
 });
 
-test('a tall window on a high-density screen: 4:3 across its width, sharp blocks, after a resize too', async () => {
+test('a tall window on a high-density screen: 4:3 across its width, the canvas in device pixels, after a resize too', async () => {
   const page = await openPage(site.url, {viewport: {width: 600, height: 900}, deviceScaleFactor: 2});
+  const canvasSize = () => page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+  assert.deepStrictEqual(await canvasSize(), [1200, 1800]);
   await expectBox(page, {left: 0, top: 225, width: 600, height: 450});
-  let screen = await screenPixels(page);
-  assert.deepStrictEqual([screen.across, screen.down], [4, 5], 'whole multiples just above 1200x900');
-  assert.notStrictEqual(matchingFrame(screen.rgb), -1);
+  assert.notStrictEqual(matchingFrame((await screenPixels(page)).rgb), -1);
   await page.setViewportSize({width: 1000, height: 700});
   await page.waitForTimeout(100);
+  assert.deepStrictEqual(await canvasSize(), [2000, 1400]);
   await expectBox(page, {left: (1000 - 2800 / 3) / 2, top: 0, width: 2800 / 3, height: 700});
-  screen = await screenPixels(page);
-  assert.deepStrictEqual([screen.across, screen.down], [6, 7]);
-  assert.notStrictEqual(matchingFrame(screen.rgb), -1);
+  assert.notStrictEqual(matchingFrame((await screenPixels(page)).rgb), -1);
   assert.deepStrictEqual(page.problems, []);
   await page.close();
 });
 
 test('the full-screen button and Shift, Ctrl or Alt alone are no key press', async () => {
   const page = await openPage();
+  await page.mouse.move(500, 300);  // where no bar has room for it, the button shows when the pointer moves
   await page.click('#fullscreen');
   for (const key of ['Shift', 'Control', 'Alt']) await page.keyboard.press(key);
   const frame = Number(await page.evaluate(() => document.getElementById('screen').dataset.frame));
@@ -210,6 +222,11 @@ const endings = [
   {name: 'Enter', act: (page) => page.keyboard.press('Enter')},
   {name: 'an arrow key (two key codes)', act: (page) => page.keyboard.press('ArrowUp')},
   {name: 'a click on the canvas', act: (page) => page.click('#screen')},
+  // What a phone's on-screen keyboard sends for most keys: no code, and no name.
+  {name: 'a key the browser cannot name', act: async (page) => {
+    const session = await page.context().newCDPSession(page);
+    await session.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', key: 'Unidentified', code: '', windowsVirtualKeyCode: 229});
+  }},
 ];
 for (const ending of endings) {
   test(`${ending.name} ends it with the closing text and status 0`, async () => {

@@ -1,0 +1,185 @@
+// picture_test.js -- the page's picture as the device shows it, in Debian's Chromium: at window
+// sizes and device scales from a phone's to a 4K screen's, a screenshot in device pixels equals
+// the window's scale of the frame on screen, the closing text is crisp, and the full-screen
+// button never covers either; the picture stays right through a resize and a change of scale;
+// without WebAssembly or JavaScript the page says so in one line.
+// Usage: node picture_test.js PAGE_DIR FRAMES_HARNESS SCALE_HARNESS CONSOLE_FONT_PSF [SCREENSHOT_DIR]
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const {test, before, after} = require('node:test');
+
+if (!fs.existsSync(path.join(__dirname, 'node_modules', 'pngjs'))) {
+  console.error(`no test tools in ${__dirname}/node_modules: run npm ci there (scripts/test does)`);
+  process.exit(1);
+}
+const {serve, launch} = require('./page_server');
+const screens = require('./screens');
+
+const [pageDir, framesHarness, scaleHarness, fontFile, screenshotDir] =
+    process.argv.slice(2).map((p) => path.resolve(p));
+
+const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
+    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
+
+const {buttonBox, meets} = screens;
+let scale;
+let check;
+let site;
+let browser;
+
+before(async () => {
+  scale = await screens.windowScale(scaleHarness);
+  check = screens.screenChecks({
+    frames: await screens.coreFrames(framesHarness),
+    scale,
+    ink: screens.textInk(fontFile, closingLines),
+    screenshotDir,
+  });
+  site = await serve(pageDir);
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) site.server.close();
+});
+
+async function openPage(width, height, deviceScaleFactor) {
+  const page = await browser.newPage({viewport: {width, height}, deviceScaleFactor});
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') page.problems.push(m.text()); });
+  page.on('pageerror', (e) => page.problems.push(String(e)));
+  await page.goto(site.url);
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+  return page;
+}
+
+const sizes = [
+  {width: 800, height: 600, ratio: 1},
+  {width: 1366, height: 768, ratio: 1},
+  {width: 1024, height: 768, ratio: 1.5},
+  {width: 1920, height: 1080, ratio: 2},
+  {width: 390, height: 844, ratio: 3},
+];
+for (const {width, height, ratio} of sizes) {
+  const label = `${width}x${height} at scale ${ratio}`;
+  test(`${label}: the picture by the window's rule, crisp closing text, nothing over them`, async () => {
+    const page = await openPage(width, height, ratio);
+    const device = [Math.round(width * ratio), Math.round(height * ratio)];
+    const picture = await check.picture(page, ...device, `${width}x${height}x${ratio}-picture`);
+    const button = await buttonBox(page);
+    const text = await (async () => {
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus === '0');
+      await page.waitForTimeout(50);
+      return check.text(page, ...device, `${width}x${height}x${ratio}-text`);
+    })();
+    const textButton = await buttonBox(page);
+    console.log(`${label}: frame ${picture.frame}, ${picture.off} device pixels off the plan's drawing, ` +
+                `${picture.offRule} off the rule; text: ${text.smeared} of ${text.inkPixels} ink pixels ` +
+                `smeared, strokes ${text.spread} apart at most (${text.widest || 'all even'}), ${text.stray} stray`);
+    assert.strictEqual(picture.off, 0, `${picture.off} device pixels differ from the window's scale of frame ` +
+                       `${picture.frame} at ${JSON.stringify(picture.place)} (${picture.offRule} off its rule)`);
+    assert(!meets(button, picture.place, ratio), `the button ${JSON.stringify(button)} is over the picture`);
+    assert.strictEqual(text.smeared, 0, `${text.smeared} of ${text.inkPixels} ink pixels have no device pixel of their own grey`);
+    assert(text.spread <= 1, `strokes of one width drawn ${text.spread} device pixels apart (${text.widest})`);
+    assert.strictEqual(text.stray, 0, `${text.stray} device pixels lit beside the glyphs`);
+    assert(!meets(textButton, text.place, ratio), `the button ${JSON.stringify(textButton)} is over the text`);
+    // The tests without the harness (page_test.js) place the screen by the same rule.
+    assert.deepStrictEqual(screens.pictureLayout(...device), picture.place);
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('the picture stays by the rule through a resize and a move to a screen of another scale, the closing text after the end', async () => {
+  const page = await openPage(1000, 700, 1);
+  let picture = await check.picture(page, 1000, 700, 'resize-before');
+  assert.strictEqual(picture.off, 0, `1000x700: ${picture.off} device pixels off`);
+  await page.setViewportSize({width: 700, height: 900});
+  await page.waitForTimeout(100);
+  picture = await check.picture(page, 700, 900, 'resize-after');
+  assert.strictEqual(picture.off, 0, `700x900 after a resize: ${picture.off} device pixels off`);
+  // What a window dragged to a screen of twice the density sees: the same CSS size, twice the
+  // device pixels (the page is told of nothing here but the new devicePixelRatio). The device's
+  // pixels are then captured past Playwright, which still counts the old scale.
+  const session = await page.context().newCDPSession(page);
+  await session.send('Emulation.setDeviceMetricsOverride', {width: 700, height: 900, deviceScaleFactor: 2, mobile: false});
+  await page.waitForFunction(() => devicePixelRatio === 2);
+  await page.waitForTimeout(100);
+  const capture = async () => Buffer.from((await session.send('Page.captureScreenshot', {format: 'png'})).data, 'base64');
+  assert.deepStrictEqual(await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return [canvas.width, canvas.height];
+  }), [1400, 1800], 'the canvas has the new screen\'s device pixels');
+  picture = await check.picture(page, 1400, 1800, 'rescaled', capture);
+  assert.strictEqual(picture.off, 0, `700x900 at scale 2: ${picture.off} device pixels off`);
+  // After the program has ended, the closing text is drawn afresh for a new size too.
+  await session.send('Emulation.setDeviceMetricsOverride', {width: 1000, height: 700, deviceScaleFactor: 1, mobile: false});
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus === '0');
+  await session.send('Emulation.setDeviceMetricsOverride', {width: 900, height: 800, deviceScaleFactor: 1, mobile: false});
+  await page.waitForFunction(() => document.getElementById('screen').width === 900);
+  await page.waitForTimeout(100);
+  const text = await check.text(page, 900, 800, 'text-resized', capture);
+  assert.deepStrictEqual([text.smeared, text.stray], [0, 0], `the closing text at 900x800 after the end: ${JSON.stringify(text)}`);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('where no bar has room for it, the button shows while the pointer moves and for two seconds after', async () => {
+  const page = await openPage(800, 600, 1);
+  assert.strictEqual((await buttonBox(page)).shown, false, 'hidden while the pointer is still');
+  await page.mouse.move(300, 300);
+  await page.mouse.move(320, 310);
+  assert.strictEqual((await buttonBox(page)).shown, true, 'shown when the pointer moves');
+  await page.waitForTimeout(1000);
+  assert.strictEqual((await buttonBox(page)).shown, true, 'still shown a second later');
+  await page.waitForTimeout(1500);
+  assert.strictEqual((await buttonBox(page)).shown, false, 'hidden two seconds after the pointer stopped');
+  // Over the button itself it stays, to be clicked.
+  const box = await buttonBox(page);
+  await page.mouse.move((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  await page.waitForTimeout(2500);
+  assert.strictEqual((await buttonBox(page)).shown, true, 'shown while the pointer is over it');
+  assert.strictEqual(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus), undefined);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('with WebAssembly off the page says so in one line, and the exit status is -1', async () => {
+  // V8 without its compilers (Chromium's JIT-less mode, as a browser policy can set it) has no
+  // WebAssembly at all.
+  const jitless = await launch(['--js-flags=--jitless']);
+  try {
+    const page = await jitless.newPage({viewport: {width: 800, height: 600}});
+    const problems = [];
+    page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') problems.push(m.text()); });
+    page.on('pageerror', (e) => problems.push(String(e)));
+    await page.goto(site.url);
+    assert.strictEqual(await page.evaluate(() => typeof WebAssembly), 'undefined', 'this browser has no WebAssembly');
+    await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus !== undefined);
+    const state = await page.evaluate(() => ({
+      status: document.getElementById('screen').dataset.exitStatus,
+      text: document.body.innerText.trim(),
+      button: getComputedStyle(document.getElementById('fullscreen')).visibility,
+    }));
+    assert.deepStrictEqual(state, {status: '-1', text: 'This browser has WebAssembly turned off, and the intro needs it.',
+                                   button: 'hidden'});
+    assert.deepStrictEqual(problems, []);
+  } finally {
+    await jitless.close();
+  }
+});
+
+test('with JavaScript off the page says so in one line', async () => {
+  const context = await browser.newContext({javaScriptEnabled: false, viewport: {width: 800, height: 600}});
+  const page = await context.newPage();
+  await page.goto(site.url);
+  const line = page.locator('noscript p');
+  assert.strictEqual(await line.isVisible(), true);
+  assert.strictEqual(await line.textContent(), 'This intro needs JavaScript, which is turned off in this browser.');
+  await context.close();
+});
