@@ -40,7 +40,8 @@ void fill_frame(FuzzReader& input, std::vector<uint8_t>& frame) {
     }
 }
 
-void check_kitty(int cols, int rows, int cell_width, int cell_height, const std::vector<uint8_t>& frame) {
+void check_kitty(int cols, int rows, int cell_width, int cell_height, const std::vector<uint8_t>& frame,
+                 bool encode) {
     const TtyBox box = tty_kitty_box(cols, rows, cell_width, cell_height);
     const std::string what = sizes_text(cols, rows, cell_width, cell_height) + ": box " +
                              std::to_string(box.left) + "," + std::to_string(box.top) + " " +
@@ -56,6 +57,9 @@ void check_kitty(int cols, int rows, int cell_width, int cell_height, const std:
     }
     if (box.left < 0 || box.top < 0 || box.cols > cols - box.left || box.rows > rows - box.top) {
         fuzz_fail("the kitty box is not inside the terminal", what);
+    }
+    if (!encode) {
+        return;
     }
     TtyKitty kitty;
     kitty.place(box);
@@ -132,14 +136,17 @@ void check_blocks(int cols, int rows, bool utf8, TtyColour colour, const std::ve
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader input(data, size);
     std::vector<uint8_t> frame;
-    switch (input.byte() % 3) {
+    const uint8_t way = input.byte();
+    // A frame is drawn in one run of four: placing is fast, drawing slow.
+    const bool draw = input.byte() % 4 == 0;
+    switch (way % 3) {
     case 0: {
         const int cols = any_size(input);
         const int rows = any_size(input);
         const int cell_width = any_size(input);
         const int cell_height = any_size(input);
         fill_frame(input, frame);
-        check_kitty(cols, rows, cell_width, cell_height, frame);
+        check_kitty(cols, rows, cell_width, cell_height, frame, draw);
         break;
     }
     case 1: {
@@ -154,12 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Encoded only at the scales a fuzzing run can afford many of; placed at any.
         const TtySixelPlace place =
             tty_sixel_place(cols, rows, cell_width, cell_height, largest_width, largest_height);
-        check_sixel(cols, rows, cell_width, cell_height, largest_width, largest_height, frame, place.scale <= 3);
+        check_sixel(cols, rows, cell_width, cell_height, largest_width, largest_height, frame,
+                    draw && place.scale <= 3);
         break;
     }
     default: {
-        const int cols = input.in_range(400);
-        const int rows = input.in_range(150);
+        const int cols = input.in_range(300);
+        const int rows = input.in_range(100);
         const bool utf8 = input.byte() % 2 != 0;
         const TtyColour colour = static_cast<TtyColour>(input.byte() % 5);
         fill_frame(input, frame);

@@ -68,27 +68,27 @@ for name, data in ANSWERS.items():
     write("answers", name, data)
 
 
-# encoders: the way (0 kitty, 1 sixel, 2 half blocks), sizes as a kind (3: the number itself)
-# and a 32-bit number, then the frame's pattern.
+# encoders: the way (0 kitty, 1 sixel, 2 half blocks), whether to draw (0: yes), sizes as a kind
+# (3: the number itself) and a 32-bit number, then the frame's pattern.
 def size(n):
     return bytes([3]) + struct.pack("<i", n)
 
 
 PATTERN = bytes(range(0, 256, 3)) * 3
 ENCODERS = {
-    "kitty": bytes([0]) + size(100) + size(30) + size(9) + size(18) + PATTERN,
+    "kitty": bytes([0, 0]) + size(100) + size(30) + size(9) + size(18) + PATTERN,
     # 300 rows of 999,999-pixel cells: 8 * height * cell_height overflows.
-    "kitty-tall-cells": bytes([0]) + size(80) + size(300) + size(10) + size(999999) + PATTERN,
-    "kitty-flat-cell": bytes([0]) + size(80) + size(24) + size(100) + size(1) + PATTERN,
-    "kitty-none": bytes([0]) + size(0) + size(25) + size(8) + size(16),
-    "sixel": bytes([1]) + size(170) + size(50) + size(6) + size(13) + b"\x00" + PATTERN,
-    "sixel-largest": bytes([1]) + size(200) + size(60) + size(10) + size(20) + b"\x01" + size(1000) + size(1000) + PATTERN,
+    "kitty-tall-cells": bytes([0, 0]) + size(80) + size(300) + size(10) + size(999999) + PATTERN,
+    "kitty-flat-cell": bytes([0, 0]) + size(80) + size(24) + size(100) + size(1) + PATTERN,
+    "kitty-none": bytes([0, 0]) + size(0) + size(25) + size(8) + size(16),
+    "sixel": bytes([1, 0]) + size(170) + size(50) + size(6) + size(13) + b"\x00" + PATTERN,
+    "sixel-largest": bytes([1, 0]) + size(200) + size(60) + size(10) + size(20) + b"\x01" + size(1000) + size(1000) + PATTERN,
     # 3,000 columns of 999,999-pixel cells: cols * cell_width overflows.
-    "sixel-wide-cells": bytes([1]) + size(3000) + size(24) + size(999999) + size(20) + b"\x00" + PATTERN,
-    "sixel-huge-cell": bytes([1]) + size(80) + size(24) + size(900000) + size(900000) + b"\x00",
-    "sixel-small": bytes([1]) + size(40) + size(10) + size(8) + size(16) + b"\x00" + PATTERN,
-    "blocks": bytes([2]) + struct.pack("<ii", 79, 24) + b"\x01\x01" + PATTERN,
-    "blocks-ansi8": bytes([2]) + struct.pack("<ii", 199, 59) + b"\x00\x04" + PATTERN,
+    "sixel-wide-cells": bytes([1, 0]) + size(3000) + size(24) + size(999999) + size(20) + b"\x00" + PATTERN,
+    "sixel-huge-cell": bytes([1, 0]) + size(80) + size(24) + size(900000) + size(900000) + b"\x00",
+    "sixel-small": bytes([1, 0]) + size(40) + size(10) + size(8) + size(16) + b"\x00" + PATTERN,
+    "blocks": bytes([2, 0]) + struct.pack("<ii", 79, 24) + b"\x01\x01" + PATTERN,
+    "blocks-ansi8": bytes([2, 0]) + struct.pack("<ii", 199, 59) + b"\x00\x04" + PATTERN,
 }
 for name, data in ENCODERS.items():
     write("encoders", name, data)
@@ -101,8 +101,8 @@ def scale(large, width, height, gap):
 
 
 for width, height, large in ((1, 1, 0), (319, 201, 0), (320, 200, 0), (321, 199, 0), (667, 500, 0),
-                             (960, 720, 0), (1440, 1080, 1), (4000, 3000, 1), (8000, 2000, 1),
-                             (2000, 8000, 1)):
+                             (960, 720, 1), (1440, 1080, 1), (2000, 1500, 1), (8000, 500, 1),
+                             (400, 8000, 1), (8192, 1, 1)):
     write("scale", "%dx%d" % (width, height), scale(large, width, height, 3))
 
 # charset: the character set (0 UTF-8, 1 Latin-1, 2 ASCII, 3 KOI8-R, 4 GB18030, 5 unknown), bytes.

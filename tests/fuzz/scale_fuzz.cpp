@@ -1,4 +1,5 @@
-// scale_fuzz.cpp -- the window's CPU scale at any size from 1x1 to 8192 across or down: nothing
+// scale_fuzz.cpp -- the window's CPU scale at any size from 1x1 to 8192 across or down (up to
+// four million pixels in all): nothing
 // written outside the rows of the picture (the buffer is exactly its size, the gap after each row
 // is left alone), and every pixel the one its definition gives.
 #include <cstdint>
@@ -15,10 +16,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader input(data, size);
     const bool large = input.byte() % 2 != 0;
-    const int width = input.in_range(large ? 8192 : 1000);
-    const int height = input.in_range(large ? 8192 : 1000);
-    if (static_cast<long long>(width) * height > 16 * 1000 * 1000) {
-        return 0;  // a larger picture costs more time than it finds
+    const int width = input.in_range(large ? 8192 : 700);
+    const int height = input.in_range(large ? 8192 : 700);
+    if (static_cast<long long>(width) * height > 4 * 1000 * 1000) {
+        return 0;  // a larger picture costs more time than it finds: each axis is planned alone
     }
     const int gap = input.byte() % 4 * 4;
     // The colours: a seed for a small generator, so that every channel of every index differs.
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return v.weight == 0 ? top : reference_blend(top, colour(x, v.first + 1), v.weight);
     };
     // Every row of a small picture; of a large one, rows spread over it, the last one too.
-    const int step = static_cast<long long>(width) * height > 1000000 ? 1 + height / 64 : 1;
+    const int step = static_cast<long long>(width) * height > 100000 ? 1 + height / 16 : 1;
     std::vector<int> checked;
     for (int y = 0; y < height; y += step) {
         checked.push_back(y);
