@@ -11,6 +11,7 @@
 #include "gfx/frame.h"
 #include "platform/desktop/terminal/blocks.h"
 #include "platform/desktop/terminal/kitty.h"
+#include "platform/desktop/terminal/query.h"
 #include "platform/desktop/terminal/sixel.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -113,7 +114,16 @@ void check_sixel(int cols, int rows, int cell_width, int cell_height, int larges
     }
 }
 
-void check_blocks(int cols, int rows, bool utf8, TtyColour colour, const std::vector<uint8_t>& frame) {
+void check_blocks(int cols, int rows, bool utf8, TtyColour colour, const std::vector<uint8_t>& frame,
+                  bool encode) {
+    const TtyBox p = tty_placement(cols, rows);
+    if (p.cols < 1 || p.rows < 1 || p.left < 0 || p.top < 0 || p.left + p.cols > cols || p.top + p.rows > rows) {
+        fuzz_fail("the half-block picture is not inside the terminal",
+                  "terminal " + std::to_string(cols) + "x" + std::to_string(rows));
+    }
+    if (!encode) {
+        return;
+    }
     TtyPicture picture(colour, utf8);
     picture.resize(cols, rows);
     std::string out;
@@ -124,11 +134,6 @@ void check_blocks(int cols, int rows, bool utf8, TtyColour colour, const std::ve
         fuzz_fail("a half-block frame's bytes are not bounded by the terminal's cells",
                   "terminal " + std::to_string(cols) + "x" + std::to_string(rows) + ": " + std::to_string(out.size()));
     }
-    const TtyBox p = tty_placement(cols, rows);
-    if (p.cols < 1 || p.rows < 1 || p.left < 0 || p.top < 0 || p.left + p.cols > cols || p.top + p.rows > rows) {
-        fuzz_fail("the half-block picture is not inside the terminal",
-                  "terminal " + std::to_string(cols) + "x" + std::to_string(rows));
-    }
 }
 
 }  // namespace
@@ -137,8 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader input(data, size);
     std::vector<uint8_t> frame;
     const uint8_t way = input.byte();
-    // A frame is drawn in one run of four: placing is fast, drawing slow.
-    const bool draw = input.byte() % 4 == 0;
+    // A frame is drawn in one run of eight, and in half blocks only in terminals of up to 200x60
+    // cells: placing is fast, drawing slow.
+    const bool draw = input.byte() % 8 == 0;
     switch (way % 3) {
     case 0: {
         const int cols = any_size(input);
@@ -166,12 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     default: {
-        const int cols = input.in_range(300);
-        const int rows = input.in_range(100);
+        const int cols = input.in_range(tty_most_cells);
+        const int rows = input.in_range(tty_most_cells);
         const bool utf8 = input.byte() % 2 != 0;
         const TtyColour colour = static_cast<TtyColour>(input.byte() % 5);
         fill_frame(input, frame);
-        check_blocks(cols, rows, utf8, colour, frame);
+        check_blocks(cols, rows, utf8, colour, frame, draw && cols <= 200 && rows <= 60);
         break;
     }
     }

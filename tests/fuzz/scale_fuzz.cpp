@@ -1,5 +1,5 @@
 // scale_fuzz.cpp -- the window's CPU scale at any size from 1x1 to 8192 across or down (up to
-// four million pixels in all): nothing
+// two million pixels in all): nothing
 // written outside the rows of the picture (the buffer is exactly its size, the gap after each row
 // is left alone), and every pixel the one its definition gives.
 #include <cstdint>
@@ -13,12 +13,53 @@
 #include "tests/common/scale_reference.h"
 #include "tests/fuzz/fuzz_check.h"
 
+namespace {
+
+uint32_t column_colour(const uint32_t colours[256], const FrameBuffer& frame, int x, const ReferenceShare& v) {
+    const uint32_t top = colours[frame.pixels[v.first * screen_width + x]];
+    return v.weight == 0 ? top
+                         : reference_blend(top, colours[frame.pixels[(v.first + 1) * screen_width + x]], v.weight);
+}
+
+// The scaled picture at out against the reference, every row of a small one and rows spread over
+// a large one, the last one too; false, and the first pixel that differs, where one does. Not
+// watched for coverage: the scaler's own branches are the ones to explore.
+__attribute__((no_sanitize("coverage"))) bool matches_reference(const uint32_t colours[256], const FrameBuffer& frame,
+                                                                const uint8_t* out, int width, int height,
+                                                                int pitch, int& wrong_x, int& wrong_y) {
+    std::vector<ReferenceShare> across(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        across[static_cast<size_t>(x)] = reference_share(x, width, screen_width);
+    }
+    const int step = static_cast<long long>(width) * height > 100000 ? 1 + height / 16 : 1;
+    for (int y = 0; y < height; y = (y + step < height || y == height - 1) ? y + step : height - 1) {
+        const ReferenceShare v = reference_share(y, height, screen_height);
+        const uint8_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        for (int x = 0; x < width; ++x) {
+            const ReferenceShare& h = across[static_cast<size_t>(x)];
+            const uint32_t left = column_colour(colours, frame, h.first, v);
+            const uint32_t expected =
+                h.weight == 0 ? left : reference_blend(left, column_colour(colours, frame, h.first + 1, v), h.weight);
+            uint32_t got;
+            std::memcpy(&got, row + 4 * x, 4);
+            if (got != expected) {
+                wrong_x = x;
+                wrong_y = y;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader input(data, size);
     const bool large = input.byte() % 2 != 0;
     const int width = input.in_range(large ? 8192 : 700);
     const int height = input.in_range(large ? 8192 : 700);
-    if (static_cast<long long>(width) * height > 4 * 1000 * 1000) {
+    if (static_cast<long long>(width) * height > 2 * 1000 * 1000) {
         return 0;  // a larger picture costs more time than it finds: each axis is planned alone
     }
     const int gap = input.byte() % 4 * 4;
@@ -44,39 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scale_picture(scale, colours, *frame, out.data(), pitch);
 
     const std::string what = std::to_string(width) + "x" + std::to_string(height) + ", pitch " + std::to_string(pitch);
-    std::vector<ReferenceShare> across(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        across[static_cast<size_t>(x)] = reference_share(x, width, screen_width);
-    }
-    const auto colour = [&](int x, int y) { return colours[frame->pixels[y * screen_width + x]]; };
-    const auto column_colour = [&](int x, const ReferenceShare& v) {
-        const uint32_t top = colour(x, v.first);
-        return v.weight == 0 ? top : reference_blend(top, colour(x, v.first + 1), v.weight);
-    };
-    // Every row of a small picture; of a large one, rows spread over it, the last one too.
-    const int step = static_cast<long long>(width) * height > 100000 ? 1 + height / 16 : 1;
-    std::vector<int> checked;
-    for (int y = 0; y < height; y += step) {
-        checked.push_back(y);
-    }
-    if (checked.back() != height - 1) {
-        checked.push_back(height - 1);
-    }
-    for (const int y : checked) {
-        const ReferenceShare v = reference_share(y, height, screen_height);
-        const uint8_t* row = &out[static_cast<size_t>(y) * static_cast<size_t>(pitch)];
-        for (int x = 0; x < width; ++x) {
-            const ReferenceShare& h = across[static_cast<size_t>(x)];
-            const uint32_t left = column_colour(h.first, v);
-            const uint32_t expected =
-                h.weight == 0 ? left : reference_blend(left, column_colour(h.first + 1, v), h.weight);
-            uint32_t got;
-            std::memcpy(&got, row + 4 * x, 4);
-            if (got != expected) {
-                fuzz_fail("a pixel differs from its definition",
-                          what + ": pixel " + std::to_string(x) + "," + std::to_string(y));
-            }
-        }
+    int wrong_x = -1;
+    int wrong_y = -1;
+    if (!matches_reference(colours, *frame, out.data(), width, height, pitch, wrong_x, wrong_y)) {
+        fuzz_fail("a pixel differs from its definition",
+                  what + ": pixel " + std::to_string(wrong_x) + "," + std::to_string(wrong_y));
     }
     for (int y = 0; y + 1 < height; ++y) {
         for (int i = width * 4; i < pitch; ++i) {
