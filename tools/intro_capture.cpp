@@ -28,7 +28,8 @@ const char usage[] =
     "  --crc        print the CRC-32 of each frame: frame number, then the CRC in hex\n"
     "  --aspect     pictures at 640x480, as a 4:3 monitor shows the 320x200 mode\n"
     "  --font FILE  draw with this 4,096-byte 8x16 font instead of the console font\n"
-    "At least one of --png, --gif and --crc is needed.\n";
+    "At least one of --png, --gif and --crc is needed. A value that begins with - is taken for\n"
+    "an option: ./-x names a file -x.\n";
 
 int usage_error(const char* why) {
     std::fprintf(stderr, "intro-capture: %s\n%s", why, usage);
@@ -37,9 +38,13 @@ int usage_error(const char* why) {
 
 // An option's value: the next argument, unless there is none, it is empty or it is an option
 // itself (a word that begins with "-"); then why not, naming the option.
-bool take_value(int argc, char** argv, int& i, const char* what, std::string& value, std::string& why) {
+bool take_value(int argc, char** argv, int& i, const char* what, std::string& value,
+                std::string& why) {
     if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0') {
-        why = std::string(argv[i]) + " needs " + what + (i + 1 < argc ? ", not the option " + std::string(argv[i + 1]) : "");
+        why = std::string(argv[i]) + " needs " + what;
+        if (i + 1 < argc && argv[i + 1][0] == '-') {
+            why += ", not the option " + std::string(argv[i + 1]);
+        }
         return false;
     }
     value = argv[++i];

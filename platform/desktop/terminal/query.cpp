@@ -229,7 +229,8 @@ TtyCell tty_cell_pixels(const TtyAbilities& a, int cols, int rows, int pixel_wid
     };
     long long most_width = tty_most_pixels;
     long long most_height = tty_most_pixels;
-    for (const auto& [width, height] : {std::pair{pixel_width, pixel_height}, std::pair{a.area_width, a.area_height}}) {
+    for (const auto& [width, height] :
+         {std::pair{pixel_width, pixel_height}, std::pair{a.area_width, a.area_height}}) {
         if (reported(width, height)) {
             most_width = std::min<long long>(most_width, width);
             most_height = std::min<long long>(most_height, height);
