@@ -3,6 +3,7 @@
 set -u
 tool=$1
 work=$2
+case $tool in /*) ;; *) tool=$PWD/$tool ;; esac
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 check() {  # description, then a command that must succeed
@@ -16,6 +17,35 @@ for args in "" "--frames" "--frames 0" "--frames x --crc" "--bogus" "--png"; do
     check "usage error for '$args'" test "$(status_of "$tool" $args)" = 2
     check "usage message for '$args'" grep -q '^usage: intro-capture' "$work/err"
 done
+
+# A value that is missing or is the next option: an error naming the option, and nothing written
+# (--gif --crc once wrote a GIF named --crc).
+cd "$work"
+while IFS='|' read -r args option; do
+    # shellcheck disable=SC2086
+    check "'$args': usage error" test "$(status_of "$tool" $args)" = 2
+    check "'$args': names $option" grep -q "^intro-capture: $option needs" "$work/err"
+done <<'ARGS'
+--gif --crc|--gif
+--crc --png|--png
+--png --gif x.gif|--png
+--font -x --crc|--font
+--frames --crc|--frames
+--crc --font|--font
+ARGS
+check "no file named after an option" test ! -e "$work/--crc" -a ! -e "$work/x.gif"
+cd - >/dev/null
+check "an empty value: usage error" test "$(status_of "$tool" --crc --gif "")" = 2
+check "an empty value: names the option" grep -q "^intro-capture: --gif needs" "$work/err"
+
+# --frames: decimal digits only, 1 to 1000000; every other form the one message.
+for value in " 2" "+2" "2 " "-1" "0" "0x10" "1e3" "2.0" "1000001" "99999999999999999999" ""; do
+    check "--frames '$value': usage error" test "$(status_of "$tool" --crc --frames "$value")" = 2
+    check "--frames '$value': the one message" \
+        grep -qx "intro-capture: --frames takes a whole number from 1 to 1000000\|intro-capture: --frames needs a number N.*" "$work/err"
+done
+check "--frames 007: seven frames" test "$(status_of "$tool" --frames 007 --crc)" = 0
+check "--frames 007: seven CRCs" test "$(wc -l < "$work/out")" = 7
 
 check "three PNG frames" test "$(status_of "$tool" --frames 3 --png "$work/png")" = 0
 check "frame files" test -f "$work/png/frame-0001.png" -a -f "$work/png/frame-0003.png" -a ! -e "$work/png/frame-0004.png"

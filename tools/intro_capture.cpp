@@ -28,11 +28,42 @@ const char usage[] =
     "  --crc        print the CRC-32 of each frame: frame number, then the CRC in hex\n"
     "  --aspect     pictures at 640x480, as a 4:3 monitor shows the 320x200 mode\n"
     "  --font FILE  draw with this 4,096-byte 8x16 font instead of the console font\n"
-    "At least one of --png, --gif and --crc is needed.\n";
+    "At least one of --png, --gif and --crc is needed. A value that begins with - is taken for\n"
+    "an option: ./-x names a file -x.\n";
 
 int usage_error(const char* why) {
     std::fprintf(stderr, "intro-capture: %s\n%s", why, usage);
     return 2;
+}
+
+// An option's value: the next argument, unless there is none, it is empty or it is an option
+// itself (a word that begins with "-"); then why not, naming the option.
+bool take_value(int argc, char** argv, int& i, const char* what, std::string& value,
+                std::string& why) {
+    if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0') {
+        why = std::string(argv[i]) + " needs " + what;
+        if (i + 1 < argc && argv[i + 1][0] == '-') {
+            why += ", not the option " + std::string(argv[i + 1]);
+        }
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+// A whole number from 1 to most, in decimal digits only: no sign, space or other form.
+bool whole_number(const std::string& text, long most, long& number) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + (c - '0');
+    }
+    return number >= 1 && number <= most;
 }
 
 int fail(const std::string& message) {
@@ -110,19 +141,20 @@ int main(int argc, char** argv) {
     bool aspect = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "--frames" && has_value) {
-            char* end = nullptr;
-            frames = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || frames < 1 || frames > 1000000) {
+        std::string why;
+        if (arg == "--frames") {
+            std::string value;
+            if (!take_value(argc, argv, i, "a number N", value, why)) {
+                return usage_error(why.c_str());
+            }
+            if (!whole_number(value, 1000000, frames)) {
                 return usage_error("--frames takes a whole number from 1 to 1000000");
             }
-        } else if (arg == "--png" && has_value) {
-            png_dir = argv[++i];
-        } else if (arg == "--gif" && has_value) {
-            gif_path = argv[++i];
-        } else if (arg == "--font" && has_value) {
-            font_path = argv[++i];
+        } else if (arg == "--png" || arg == "--gif" || arg == "--font") {
+            std::string& value = arg == "--png" ? png_dir : arg == "--gif" ? gif_path : font_path;
+            if (!take_value(argc, argv, i, arg == "--png" ? "a folder DIR" : "a file FILE", value, why)) {
+                return usage_error(why.c_str());
+            }
         } else if (arg == "--crc") {
             crc = true;
         } else if (arg == "--aspect") {

@@ -2,7 +2,6 @@
 // CPU scale into 32-bit pixels against its definition.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/common/scale.h"
 #include "platform/common/vga_palette.h"
 #include "platform/headless/loop_frames.h"
+#include "tests/common/scale_reference.h"
 
 namespace {
 
@@ -50,32 +50,7 @@ TEST(Scale, WindowOpensAtAScaleThatFits) {
     }
 }
 
-// The CPU scale worked out pixel by pixel from its definition: a screen pixel's share of each
-// picture pixel under it, in floating point; channels blended one by one, across first.
-struct Share {
-    int first;
-    int weight;
-};
-Share reference_share(int c, int count, int source) {
-    if (count < source) {
-        return {static_cast<int>(std::floor((c + 0.5) * source / count)), 0};
-    }
-    const double start = static_cast<double>(c) * source / count;
-    const double end = static_cast<double>(c + 1) * source / count;
-    const int first = static_cast<int>(std::floor(start));
-    const double second_share = (end - (first + 1)) * count / source;  // of the screen pixel
-    return {first, second_share > 1e-9 ? static_cast<int>(std::lround(second_share * 256)) : 0};
-}
-
-uint32_t reference_blend(uint32_t a, uint32_t b, int weight) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t x = (a >> shift) & 0xFF;
-        const uint32_t y = (b >> shift) & 0xFF;
-        out |= ((x * (256 - weight) + y * weight + 128) >> 8) << shift;
-    }
-    return out;
-}
+using Share = ReferenceShare;
 
 TEST(Scale, CpuScaleMatchesItsDefinitionAtAnySize) {
     // Colours of all four channels, so that a channel mixed into its neighbour shows.

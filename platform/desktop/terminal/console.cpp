@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -94,6 +96,48 @@ const char* own_name(int fd) {
 
 void at_exit() {
     give_back();
+}
+
+void write_error(const char* text) {
+    ssize_t unused = write(STDERR_FILENO, text, std::strlen(text));
+    (void)unused;
+}
+
+// An end that neither a signal nor an exit brings: the terminal given back first, as a signal's
+// handler gives it, then one line on standard error, and status 1. Allocates nothing.
+[[noreturn]] void end_abruptly(const char* what, const char* detail) {
+    give_back();
+    write_error("zorvane-intro: ");
+    write_error(what);
+    if (detail != nullptr && *detail != '\0') {
+        write_error(": ");
+        write_error(detail);
+    }
+    write_error("\n");
+    _exit(1);
+}
+
+// operator new found no memory.
+void on_no_memory() {
+    end_abruptly("out of memory", nullptr);
+}
+
+// std::terminate: an exception nothing caught (named by its own words), or a call of it.
+void on_terminate() {
+    const char* what = "ended by std::terminate";
+    const char* detail = nullptr;
+    if (const std::exception_ptr exception = std::current_exception()) {
+        what = "an exception nothing caught";
+        try {
+            std::rethrow_exception(exception);
+        } catch (const std::bad_alloc&) {
+            what = "out of memory";
+        } catch (const std::exception& e) {
+            detail = e.what();
+        } catch (...) {
+        }
+    }
+    end_abruptly(what, detail);
 }
 
 // In the background, the shell has the terminal in its own mode again (the program was stopped
@@ -229,8 +273,11 @@ void tty_startup() {
     install(SIGPIPE, SIG_IGN, 0);  // a closed console is a failed write, not a silent end
     install(SIGTSTP, on_stop, SA_RESTART);
     install(SIGCONT, on_continue, SA_RESTART);
-    // Whatever ends the program by exit (a library giving up, as Xlib does), the terminal first.
+    // Whatever ends the program by exit (a library giving up, as Xlib does), the terminal first;
+    // and an allocation that fails or std::terminate, from anywhere, the same.
     std::atexit(at_exit);
+    std::set_new_handler(on_no_memory);
+    std::set_terminate(on_terminate);
 }
 
 bool tty_is_controlling() {

@@ -13,7 +13,8 @@ struct TtyTerminal;
 // installs the signal handlers: SIGINT marks an interrupt; SIGTERM, SIGHUP and SIGQUIT give the
 // terminal back and then end the program as they would have; SIGTSTP gives it back and stops
 // the program; SIGCONT marks a continue (tty_keep); SIGWINCH marks a new size. An exit from
-// anywhere gives the terminal back too.
+// anywhere gives the terminal back too; so does an allocation that fails or std::terminate,
+// which then write one line naming it on standard error and end the program with status 1.
 void tty_startup();
 
 // True when the console is the controlling terminal (a terminal, whose typed bytes are keys).

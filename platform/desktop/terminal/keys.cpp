@@ -9,6 +9,17 @@
 namespace {
 
 constexpr uint8_t esc = 0x1B;
+// The longest key's bytes: a sequence not ended within them is none.
+constexpr size_t longest_key = sizeof TtyKeys::held;
+
+// Bytes that go on a control sequence (parameters, intermediates), and that end one.
+bool continues_sequence(uint8_t b) {
+    return b >= 0x20 && b <= 0x3F;
+}
+
+bool ends_sequence(uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
 
 uint16_t extended(uint8_t scan) {
     return static_cast<uint16_t>(scan << 8);
@@ -66,14 +77,19 @@ uint8_t ss3_key(uint8_t final) {
     }
 }
 
-// Decodes one key at bytes; returns the bytes it took, or 0 when the key has not fully arrived.
-// A character beyond ASCII comes from a keyboard layout or compose key a PC lacks.
-size_t decode_one(Cp437Charset* charset, const uint8_t* bytes, size_t count,
-                  std::vector<uint16_t>& words) {
+// Decodes one key at bytes; returns the bytes it took, or 0 when the key has not fully arrived,
+// which is never once longest_key bytes are there: what it does depends on the key's own bytes
+// alone, not on how many came after them. A character beyond ASCII comes from a keyboard layout
+// or compose key a PC lacks.
+size_t decode_one(TtyKeys& keys, const uint8_t* bytes, size_t count, std::vector<uint16_t>& words) {
     const uint8_t first = bytes[0];
     if (first >= 0x80) {
         size_t used = 1;
-        const uint8_t b = charset != nullptr ? charset->decode(bytes, count, used) : '?';
+        const uint8_t b = keys.charset != nullptr ? keys.charset->decode(bytes, count, used) : '?';
+        if (used == 0 && count >= longest_key) {
+            words.push_back('?');  // no character of any set is this long
+            return 1;
+        }
         if (used > 0) {
             words.push_back(b);
         }
@@ -91,6 +107,10 @@ size_t decode_one(Cp437Charset* charset, const uint8_t* bytes, size_t count,
         if (count < 3) {
             return 0;
         }
+        if (!ends_sequence(bytes[2])) {  // no SS3 sequence: Alt+O, and a key of its own next
+            words.push_back(static_cast<uint16_t>(alt_key_word('O')));
+            return 2;
+        }
         if (const uint8_t scan = ss3_key(bytes[2])) {
             words.push_back(extended(scan));
         } else if (bytes[2] == 'M') {
@@ -103,6 +123,9 @@ size_t decode_one(Cp437Charset* charset, const uint8_t* bytes, size_t count,
             if (count < 4) {
                 return 0;
             }
+            if (!ends_sequence(bytes[3])) {
+                return 3;  // not a sequence after all: the next key starts at that byte
+            }
             if (bytes[3] >= 'A' && bytes[3] <= 'E') {
                 words.push_back(extended(static_cast<uint8_t>(0x3B + bytes[3] - 'A')));
             }
@@ -111,7 +134,8 @@ size_t decode_one(Cp437Charset* charset, const uint8_t* bytes, size_t count,
         // Parameter bytes, intermediate bytes, then one final byte.
         int parameter = 0;
         bool first_parameter = true;
-        for (size_t i = 2; i < count; ++i) {
+        const size_t end = count < longest_key ? count : longest_key;
+        for (size_t i = 2; i < end; ++i) {
             const uint8_t b = bytes[i];
             if (b >= '0' && b <= '9') {
                 if (first_parameter && parameter < 1000) {
@@ -119,14 +143,18 @@ size_t decode_one(Cp437Charset* charset, const uint8_t* bytes, size_t count,
                 }
             } else if (b == ';') {
                 first_parameter = false;
-            } else if (b >= 0x40 && b <= 0x7E) {
+            } else if (ends_sequence(b)) {
                 if (const uint8_t scan = csi_key(b, parameter)) {
                     words.push_back(extended(scan));
                 }
                 return i + 1;
-            } else if (b < 0x20 || b > 0x3F) {
+            } else if (!continues_sequence(b)) {
                 return i;  // not a sequence after all: drop what came so far
             }
+        }
+        if (end == longest_key) {
+            keys.skipping = true;  // too long for a key: passed over to its end
+            return longest_key;
         }
         return 0;
     }
@@ -157,19 +185,23 @@ void tty_keys_feed(TtyKeys& keys, const uint8_t* bytes, size_t count, std::vecto
         count -= take;
         size_t at = 0;
         while (at < length) {
-            const size_t used = decode_one(keys.charset, buffer + at, length - at, words);
+            if (keys.skipping) {
+                const uint8_t b = buffer[at];
+                if (continues_sequence(b) || ends_sequence(b)) {
+                    keys.skipping = continues_sequence(b);
+                    ++at;
+                    continue;
+                }
+                keys.skipping = false;  // no part of it: the next key
+            }
+            const size_t used = decode_one(keys, buffer + at, length - at, words);
             if (used == 0) {
                 break;
             }
             at += used;
         }
+        // Fewer than longest_key bytes, which decode_one always decides.
         keys.held_count = length - at;
-        if (keys.held_count > sizeof keys.held) {  // no key is this long: take its bytes as typed
-            for (size_t i = at; i < length; ++i) {
-                words.push_back(char_key_word(buffer[i] < 0x80 ? buffer[i] : '?'));
-            }
-            keys.held_count = 0;
-        }
         std::memcpy(keys.held, buffer + at, keys.held_count);
     }
 }
@@ -186,4 +218,5 @@ void tty_keys_flush(TtyKeys& keys, std::vector<uint16_t>& words) {
         ++at;
     }
     keys.held_count = 0;
+    keys.skipping = false;  // nothing more came: a sequence passed over has ended
 }

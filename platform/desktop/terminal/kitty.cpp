@@ -45,16 +45,22 @@ TtyBox tty_kitty_box(int cols, int rows, int cell_width, int cell_height) {
     if (cols <= 0 || rows <= 0 || cell_width <= 0 || cell_height <= 0) {
         return {};
     }
-    // The tallest box whose width, rounded to whole cells for 4:3, still fits.
-    for (int height = rows; height > 1; --height) {
-        const int width = (8 * height * cell_height + 3 * cell_width) / (6 * cell_width);
-        if (width <= cols) {
-            return {(cols - width) / 2, (rows - height) / 2, width, height};
-        }
+    // Worked out in 64 bits from sizes no terminal exceeds (2^24), so that nothing overflows.
+    constexpr int most = 1 << 24;
+    const long long across = std::min(cols, most);
+    const long long cw = std::min(cell_width, most);
+    const long long ch = std::min(cell_height, most);
+    // The tallest box whose width, rounded to whole cells for 4:3, still fits: a box h cells
+    // tall is (8 h ch + 3 cw) / (6 cw) cells wide, and at least one.
+    const long long tallest = (cw * (6 * across + 3) - 1) / (8 * ch);
+    const long long height = std::min<long long>(rows, tallest);
+    if (height > 1) {
+        const long long width = std::max(1LL, (8 * height * ch + 3 * cw) / (6 * cw));
+        return {static_cast<int>((cols - width) / 2), static_cast<int>((rows - height) / 2),
+                static_cast<int>(width), static_cast<int>(height)};
     }
-    const int width =
-        std::max(1, std::min(cols, (8 * cell_height + 3 * cell_width) / (6 * cell_width)));
-    return {(cols - width) / 2, (rows - 1) / 2, width, 1};
+    const long long width = std::max(1LL, std::min(across, (8 * ch + 3 * cw) / (6 * cw)));
+    return {static_cast<int>((cols - width) / 2), (rows - 1) / 2, static_cast<int>(width), 1};
 }
 
 std::string tty_kitty_erase() {

@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/clock.h"
@@ -31,6 +33,11 @@ std::vector<int> numbers(const std::string& parameters) {
     return got;
 }
 
+// A pixel size a terminal can have.
+bool in_bounds(int pixels) {
+    return pixels >= 1 && pixels <= tty_most_pixels;
+}
+
 }  // namespace
 
 std::string tty_query_bytes() {
@@ -52,8 +59,8 @@ void TtyAnswers::feed(const uint8_t* bytes, size_t count, std::string& keys) {
             }
             continue;
         }
-        if (c == esc && (held_.size() == 1 || held_[1] == '[')) {
-            keys += held_;  // a lone ESC, or a cut-off sequence: keys
+        if (c == esc && (held_.size() < 3 || held_[1] == '[')) {
+            keys += held_;  // a lone ESC, Alt and a key, or a cut-off sequence: keys
             held_.assign(1, esc);
             continue;
         }
@@ -111,13 +118,16 @@ bool TtyAnswers::take(const std::string& sequence) {
         }
         return true;
     }
+    // A size out of bounds is an answer all the same, and records nothing: as if none had come.
     if (final == 't' && !private_marker && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
-        (n[0] == 6 ? abilities_.cell_height : abilities_.area_height) = n[1];
-        (n[0] == 6 ? abilities_.cell_width : abilities_.area_width) = n[2];
+        if (in_bounds(n[1]) && in_bounds(n[2])) {
+            (n[0] == 6 ? abilities_.cell_height : abilities_.area_height) = n[1];
+            (n[0] == 6 ? abilities_.cell_width : abilities_.area_width) = n[2];
+        }
         return true;
     }
     if (final == 'S' && private_marker && n.size() >= 2 && n[0] >= 1 && n[0] <= 3) {
-        if (n[0] == 2 && n[1] == 0 && n.size() == 4) {
+        if (n[0] == 2 && n[1] == 0 && n.size() == 4 && in_bounds(n[2]) && in_bounds(n[3])) {
             abilities_.graphic_width = n[2];
             abilities_.graphic_height = n[3];
         }
@@ -206,21 +216,41 @@ const char* tty_way_name(TtyWay way) {
 
 // The kernel's pixel size may include a border (xterm's): whole-cell division takes a border
 // narrower than a cell away. xterm's graphic area is the text area only up to its largest image.
+// A cell is taken from a source only where the text area it makes lies within what the terminal
+// and the kernel report of it, and within the bounds: a cell that would make the picture larger
+// than the terminal counts as none.
 TtyCell tty_cell_pixels(const TtyAbilities& a, int cols, int rows, int pixel_width,
                         int pixel_height) {
-    if (a.cell_width > 0 && a.cell_height > 0) {
-        return {a.cell_width, a.cell_height};
+    cols = std::clamp(cols, 1, tty_most_cells);
+    rows = std::clamp(rows, 1, tty_most_cells);
+    // A reported size counts where it gives each cell a pixel at least, within the bounds.
+    const auto reported = [&](int width, int height) {
+        return width >= cols && height >= rows && in_bounds(width) && in_bounds(height);
+    };
+    long long most_width = tty_most_pixels;
+    long long most_height = tty_most_pixels;
+    for (const auto& [width, height] :
+         {std::pair{pixel_width, pixel_height}, std::pair{a.area_width, a.area_height}}) {
+        if (reported(width, height)) {
+            most_width = std::min<long long>(most_width, width);
+            most_height = std::min<long long>(most_height, height);
+        }
     }
-    if (cols <= 0 || rows <= 0) {
-        return {8, 16};
+    const auto fits = [&](int width, int height) {
+        return width >= 1 && height >= 1 && static_cast<long long>(cols) * width <= most_width &&
+               static_cast<long long>(rows) * height <= most_height;
+    };
+    if (fits(a.cell_width, a.cell_height)) {
+        return {a.cell_width, a.cell_height};
     }
     const int sizes[3][2] = {{pixel_width, pixel_height},
                              {a.area_width, a.area_height},
                              {a.graphic_width, a.graphic_height}};
     for (const auto& size : sizes) {
-        if (size[0] >= cols && size[1] >= rows) {
+        if (reported(size[0], size[1]) && fits(size[0] / cols, size[1] / rows)) {
             return {size[0] / cols, size[1] / rows};
         }
     }
-    return {8, 16};
+    return {static_cast<int>(std::min<long long>(8, most_width / cols)),
+            static_cast<int>(std::min<long long>(16, most_height / rows))};
 }

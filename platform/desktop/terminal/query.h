@@ -13,7 +13,14 @@ enum class TtyWay {
     blocks,  // half-block cells, which every terminal shows (tty_blocks.h)
 };
 
-// What the terminal said about itself; 0 for a size it did not give.
+// The bounds on sizes that come from outside: the terminal's answers and the kernel's size of it.
+// A terminal has at most tty_most_cells columns and rows, and its text area is at most
+// tty_most_pixels pixels across and down: the largest screens made (8K, 7680x4320) are smaller.
+// A size beyond them is taken as not given.
+inline constexpr int tty_most_cells = 4096;
+inline constexpr int tty_most_pixels = 8192;
+
+// What the terminal said about itself; 0 for a size it did not give or gave out of bounds.
 struct TtyAbilities {
     bool answered = false;  // the device attributes came: every answer before them is in
     bool kitty = false;     // the graphics query was answered OK
@@ -65,7 +72,9 @@ bool tty_forced_way(const char* forced, TtyWay& way);
 const char* tty_way_name(TtyWay way);
 
 // A cell's size in pixels, from what the terminal said or else the pixel size the kernel keeps
-// for it (0 when unknown), for a terminal of cols x rows cells: 8x16 when nothing tells.
+// for it (0 when unknown), for a terminal of cols x rows cells: 8x16 when nothing tells. Never
+// one that makes the text area larger than the terminal or the kernel says it is, nor larger
+// than tty_most_pixels (8x16 is made smaller to fit); always at least 1x1.
 struct TtyCell {
     int width;
     int height;

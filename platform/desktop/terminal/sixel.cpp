@@ -4,6 +4,7 @@
 #include <sixel/sixel.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "gfx/frame.h"
@@ -19,15 +20,22 @@ TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_heigh
     if (cols <= 0 || rows <= 0 || cell_width <= 0 || cell_height <= 0) {
         return {};
     }
-    const int width = cols * cell_width;
-    const int height = (rows > 1 ? rows - 1 : rows) * cell_height;
-    int scale = std::min(width / screen_width, height / screen_height);
+    // Worked out in 64 bits from sizes no terminal exceeds (2^24), so that nothing overflows;
+    // the scale at most what keeps the picture's width an int.
+    constexpr int most = 1 << 24;
+    const long long cw = std::min(cell_width, most);
+    const long long ch = std::min(cell_height, most);
+    const long long width = std::min(cols, most) * cw;
+    const long long height = std::min(rows > 1 ? rows - 1 : rows, most) * ch;
+    long long scale = std::min(width / screen_width, height / screen_height);
     if (largest_width > 0 && largest_height > 0) {
-        scale = std::min({scale, largest_width / screen_width, largest_height / screen_height});
+        scale = std::min({scale, static_cast<long long>(largest_width / screen_width),
+                          static_cast<long long>(largest_height / screen_height)});
     }
-    scale = std::max(scale, 1);
-    return {std::max(0, (width - scale * screen_width) / 2 / cell_width),
-            std::max(0, (height - scale * screen_height) / 2 / cell_height), scale};
+    scale = std::clamp(scale, 1LL, static_cast<long long>(INT_MAX / screen_width));
+    return {static_cast<int>(std::max(0LL, (width - scale * screen_width) / 2 / cw)),
+            static_cast<int>(std::max(0LL, (height - scale * screen_height) / 2 / ch)),
+            static_cast<int>(scale)};
 }
 
 std::string tty_sixel_erase() {

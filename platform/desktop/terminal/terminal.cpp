@@ -54,21 +54,31 @@ double late_until = 0;
 std::string pending;  // the bytes of the frame in flight
 size_t sent = 0;
 
-// The terminal's size in cells, and in pixels when the kernel knows them (else 0).
+// The terminal's size in cells, and in pixels when the kernel knows them (else 0); a size out of
+// bounds (query.h) is not known: 80x24 cells, or pixels unknown.
 winsize read_winsize() {
     winsize size{};
-    if (ioctl(tty_fd(), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    if (ioctl(tty_fd(), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
+        size.ws_col > tty_most_cells || size.ws_row > tty_most_cells) {
         size = winsize{24, 80, 0, 0};
+    }
+    if (size.ws_xpixel > tty_most_pixels || size.ws_ypixel > tty_most_pixels) {
+        size.ws_xpixel = size.ws_ypixel = 0;
     }
     return size;
 }
 
-// The size after a change: a cell keeps its pixels unless the kernel's pixel size says otherwise.
+// The size after a change: a cell keeps its pixels unless the kernel's pixel size says otherwise,
+// and is made smaller where the terminal has grown past the bounds with it.
 void read_size() {
     const winsize size = read_winsize();
     if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row) {
         cell = TtyCell{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
     }
+    TtyAbilities kept;
+    kept.cell_width = cell.width;
+    kept.cell_height = cell.height;
+    cell = tty_cell_pixels(kept, size.ws_col, size.ws_row, 0, 0);
     switch (way) {
     case TtyWay::kitty:
         kitty->place(tty_kitty_box(size.ws_col, size.ws_row, cell.width, cell.height));

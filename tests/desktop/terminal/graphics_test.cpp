@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -48,6 +49,16 @@ const AnswersCase answers_cases[] = {
      0, 0, 0, 0, 0, 0},
     {"no answer at all: typed keys, a lone Escape last", "q\x1B[15~\x1B", "q\x1B[15~\x1B", false,
      false, false, 0, 0, 0, 0, 0, 0},
+    {"Alt+_ typed just before the answers", "\x1B_\x1B[6;19;10t\x1B[?62;4c", "\x1B_", true, false,
+     true, 10, 19, 0, 0, 0, 0},
+    // Sizes past the bounds (8192 pixels), or none: answers that record nothing.
+    {"cells of 900000 pixels, and a VT340", "\x1B[6;900000;900000t\x1B[?63;1;2;4;6c", "", true, false,
+     true, 0, 0, 0, 0, 0, 0},
+    {"every size out of bounds or 0",
+     "\x1B[6;0;10t\x1B[4;8193;800t\x1B[?2;0;999999;480S\x1B[?62;4c", "", true, false, true,
+     0, 0, 0, 0, 0, 0},
+    {"the largest sizes in bounds", "\x1B[6;8192;8192t\x1B[4;8192;8192t\x1B[?2;0;8192;8192S\x1B[?62c",
+     "", true, false, false, 8192, 8192, 8192, 8192, 8192, 8192},
 };
 
 void expect_abilities(const AnswersCase& c, const TtyAbilities& a, const std::string& keys) {
@@ -138,22 +149,36 @@ TEST(TtyWay, CellPixelsFromTheBestSourceThereIs) {
     TtyAbilities area;
     area.area_width = 800;
     area.area_height = 400;
+    TtyAbilities large_cell = area;  // a cell that makes the text area larger than it said
+    large_cell.cell_width = 40;
+    large_cell.cell_height = 30;
+    TtyAbilities tall_cell;  // 100x200 pixels: 8,000x5,000 on 80x25
+    tall_cell.cell_width = 100;
+    tall_cell.cell_height = 200;
     const struct {
         const TtyAbilities& abilities;
+        int cols, rows;
         int pixel_width, pixel_height;  // the kernel's
         int width, height;
     } cases[] = {
-        {kitty, 0, 0, 10, 19},
-        {xterm, 484, 329, 6, 13},  // the kernel's size has xterm's border in it
-        {xterm, 0, 0, 6, 13},
-        {area, 0, 0, 10, 16},
-        {TtyAbilities{}, 720, 450, 9, 18},
-        {TtyAbilities{}, 0, 0, 8, 16},
+        {kitty, 80, 25, 0, 0, 10, 19},
+        {xterm, 80, 25, 484, 329, 6, 13},  // the kernel's size has xterm's border in it
+        {xterm, 80, 25, 0, 0, 6, 13},
+        {area, 80, 25, 0, 0, 10, 16},
+        {TtyAbilities{}, 80, 25, 720, 450, 9, 18},
+        {TtyAbilities{}, 80, 25, 0, 0, 8, 16},
+        // Never a text area larger than the terminal, the kernel or the bounds say.
+        {large_cell, 80, 25, 0, 0, 10, 16},
+        {kitty, 80, 25, 484, 329, 6, 13},
+        {tall_cell, 80, 25, 0, 0, 100, 200},
+        {tall_cell, 100, 25, 0, 0, 8, 16},
+        {TtyAbilities{}, 4096, 4096, 0, 0, 2, 2},
+        {TtyAbilities{}, 2000, 100, 0, 0, 4, 16},
     };
     for (const auto& c : cases) {
-        const TtyCell cell = tty_cell_pixels(c.abilities, 80, 25, c.pixel_width, c.pixel_height);
-        EXPECT_EQ(cell.width, c.width);
-        EXPECT_EQ(cell.height, c.height);
+        const TtyCell cell = tty_cell_pixels(c.abilities, c.cols, c.rows, c.pixel_width, c.pixel_height);
+        EXPECT_EQ(cell.width, c.width) << c.cols << "x" << c.rows << " cells";
+        EXPECT_EQ(cell.height, c.height) << c.cols << "x" << c.rows << " cells";
     }
 }
 
@@ -170,6 +195,8 @@ TEST(TtyPlace, KittyBoxIsTheLargestNearly43BoxOfWholeCellsCentred) {
         {200, 60, 8, 16, {20, 0, 160, 60}},
         {3, 2, 8, 16, {0, 0, 3, 1}},  // too narrow for two rows
         {0, 25, 8, 16, {0, 0, 0, 0}},
+        {80, 24, 100, 1, {39, 0, 1, 24}},  // a cell 100 times as wide as tall: one column
+        {80, 300, 10, 999999, {0, 149, 80, 1}},  // 8 * 300 * 999999 does not fit an int
     };
     for (const auto& c : cases) {
         const TtyBox box = tty_kitty_box(c.cols, c.rows, c.cell_width, c.cell_height);
@@ -177,6 +204,26 @@ TEST(TtyPlace, KittyBoxIsTheLargestNearly43BoxOfWholeCellsCentred) {
         EXPECT_EQ(box.top, c.box.top) << c.cols << "x" << c.rows;
         EXPECT_EQ(box.cols, c.box.cols) << c.cols << "x" << c.rows;
         EXPECT_EQ(box.rows, c.box.rows) << c.cols << "x" << c.rows;
+    }
+}
+
+// Sizes no terminal has still give a box inside the terminal, and one cell at least.
+TEST(TtyPlace, KittyBoxAndSixelPlaceStayInsideAtAnySize) {
+    const int sizes[] = {1, 2, 7, 100, 65535, 1 << 24, (1 << 24) + 1, INT_MAX};
+    for (int cols : sizes) {
+        for (int rows : sizes) {
+            for (int width : sizes) {
+                for (int height : sizes) {
+                    const TtyBox box = tty_kitty_box(cols, rows, width, height);
+                    EXPECT_TRUE(box.cols >= 1 && box.rows >= 1 && box.left >= 0 && box.top >= 0 &&
+                                box.cols <= cols - box.left && box.rows <= rows - box.top)
+                        << cols << "x" << rows << " cells of " << width << "x" << height;
+                    const TtySixelPlace p = tty_sixel_place(cols, rows, width, height);
+                    EXPECT_TRUE(p.scale >= 1 && p.left >= 0 && p.left < cols && p.top >= 0 && p.top < rows)
+                        << cols << "x" << rows << " cells of " << width << "x" << height;
+                }
+            }
+        }
     }
 }
 
@@ -192,6 +239,7 @@ TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAboveTheLastRowCentred) {
         {160, 47, 6, 13, {26, 7, 2}},   // 598 rows of pixels: 2x
         {200, 60, 10, 20, {20, 4, 5}},  // 2000x1180
         {40, 10, 8, 16, {0, 0, 1}},     // too small even for 1x: 1x, cut off
+        {3000, 24, 999999, 20, {1499, 1, 2}},  // 3000 * 999999 does not fit an int
     };
     for (const auto& c : cases) {
         const TtySixelPlace p = tty_sixel_place(c.cols, c.rows, c.cell_width, c.cell_height,

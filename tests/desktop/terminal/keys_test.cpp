@@ -49,6 +49,10 @@ TEST(TtyKeys, BytesAndSequences) {
         {"\xe2\x82\xac", {'?'}},      // the euro sign, which code page 437 lacks
         {"\xff", {'?'}},
         {"\x1b[", {0x011B, 0x1A5B}},  // cut off and nothing more came: the bytes as keys
+        {"\x1bO\x1b[A", {0x1800, 0x4800}},  // no SS3 sequence: Alt+O, then the Up arrow
+        {"\x1bO\x7f", {0x1800, 0x0E08}},
+        {"\x1b[[\x1b[A", {0x4800}},          // nor the Linux console's F1 to F5
+        {"\x1b[1;2\x1b[B", {0x5000}},        // a sequence cut short by another
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.bytes), c.words) << "bytes \"" << c.bytes + (c.bytes[0] == 0x1b) << "\"";
@@ -70,6 +74,45 @@ TEST(TtyKeys, ASequenceSplitAcrossReadsIsHeld) {
             EXPECT_EQ(words, decode(sequence)) << "cut at " << cut;
             EXPECT_EQ(words.size(), 1u);
         }
+    }
+}
+
+// No key is longer than 32 bytes: a longer sequence is no key, and what follows it is, in one
+// read or cut anywhere (it was one Up arrow at once and 43 keys byte by byte).
+TEST(TtyKeys, ASequenceTooLongForAKeyIsNoneHoweverTheReadsCutIt) {
+    const struct {
+        std::string bytes;
+        std::vector<uint16_t> words;
+    } cases[] = {
+        {"\x1b[" + std::string(40, '1') + "Ax", {0x2D78}},
+        {"\x1b[" + std::string(29, '1') + "A", {0x4800}},     // 32 bytes: the longest key
+        {"\x1b[" + std::string(30, '1') + "Ax", {0x2D78}},    // 33 bytes
+        {"\x1b[" + std::string(40, '1') + "\x80x", {'?', 0x2D78}},  // ended by no final byte
+        {"\x1b[" + std::string(40, '1') + "\x1b[A", {0x4800}},
+        {"\x1b[" + std::string(300, '1') + "~\x1bOP", {0x3B00}},  // longer than a read's buffer
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(c.bytes), c.words) << c.bytes.size() << " bytes";
+        for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            Cp437Charset charset("UTF-8");
+            TtyKeys keys;
+            keys.charset = &charset;
+            std::vector<uint16_t> words;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+            tty_keys_feed(keys, bytes, cut, words);
+            tty_keys_feed(keys, bytes + cut, c.bytes.size() - cut, words);
+            tty_keys_flush(keys, words);
+            EXPECT_EQ(words, c.words) << c.bytes.size() << " bytes cut at " << cut;
+        }
+        Cp437Charset charset("UTF-8");
+        TtyKeys keys;
+        keys.charset = &charset;
+        std::vector<uint16_t> words;
+        for (char b : c.bytes) {
+            tty_keys_feed(keys, reinterpret_cast<const uint8_t*>(&b), 1, words);
+        }
+        tty_keys_flush(keys, words);
+        EXPECT_EQ(words, c.words) << c.bytes.size() << " bytes, byte by byte";
     }
 }
 
