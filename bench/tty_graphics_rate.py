@@ -21,6 +21,19 @@ CASES = [(way, cols, rows, cw, ch) for way in ("kitty", "sixel", "blocks")
 # What starts a frame, for counting them; half blocks send only changed cells and are not counted.
 MARK = {"kitty": b"\x1b_Ga=T,", "sixel": b"\x1bP", "blocks": None}
 ANSWER = b"\x1b[?62;4c"  # the device attributes: the questions' wait ends at once
+# The requests the intro sends while it draws, answered at once as a terminal on a fast link does.
+REQUESTS = [(b"\x1b[c", ANSWER), (b"\x1b[5n", b"\x1b[0n")]
+
+
+def answer(master, tail, data):
+    """Answers the requests that end in data (tail: the bytes read before it)."""
+    text = tail[-8:] + data
+    for request, reply in REQUESTS:
+        at = text.find(request)
+        while at >= 0:
+            if at + len(request) > len(tail[-8:]):
+                os.write(master, reply)
+            at = text.find(request, at + 1)
 
 
 def measure(intro, way, cols, rows, cw, ch, seconds):
@@ -43,9 +56,12 @@ def measure(intro, way, cols, rows, cw, ch, seconds):
     if way != "blocks":
         os.write(master, ANSWER)
     warm = time.monotonic() + 1
+    last = b""
     while time.monotonic() < warm:
         if select.select([master], [], [], 0.05)[0]:
-            os.read(master, 1 << 20)
+            data = os.read(master, 1 << 20)
+            answer(master, last, data)
+            last = data
     total = 0
     frames = 0
     tail = b""
@@ -54,6 +70,8 @@ def measure(intro, way, cols, rows, cw, ch, seconds):
     while time.monotonic() - begin < seconds:
         if select.select([master], [], [], 0.05)[0]:
             data = os.read(master, 1 << 20)
+            answer(master, last, data)
+            last = data
             total += len(data)
             if mark:
                 frames += (tail + data).count(mark)
@@ -62,7 +80,9 @@ def measure(intro, way, cols, rows, cw, ch, seconds):
     os.write(master, b"x")
     while intro.poll() is None:
         if select.select([master], [], [], 0.1)[0]:
-            os.read(master, 1 << 20)
+            data = os.read(master, 1 << 20)
+            answer(master, last, data)
+            last = data
     chosen = intro.stderr.read().decode(errors="replace").split("\n")[0]
     os.close(master)
     os.close(slave)

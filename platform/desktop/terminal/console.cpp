@@ -49,6 +49,8 @@ char restore_bytes[256];
 volatile sig_atomic_t restore_length = 0;
 volatile sig_atomic_t screen_shown = 0;  // the restore bytes are still to be written
 TtyKeys typed;
+bool display_reads_keys = false;
+bool display_fed_keys = false;  // since the last tty_read_keys
 TtyTerminal capabilities;
 std::optional<Cp437Charset> charset;
 
@@ -332,7 +334,19 @@ bool tty_screen_shown() {
     return screen_shown != 0;
 }
 
+void tty_keys_to_display(bool display_reads) {
+    display_reads_keys = display_reads;
+}
+
 void tty_read_keys(std::vector<uint16_t>& words) {
+    if (display_reads_keys) {
+        // A lone ESC the display handed over, once nothing more came with it.
+        if (!display_fed_keys) {
+            tty_keys_flush(typed, words);
+        }
+        display_fed_keys = false;
+        return;
+    }
     if (!raw_active) {
         return;
     }
@@ -348,6 +362,7 @@ void tty_read_keys(std::vector<uint16_t>& words) {
 }
 
 void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words) {
+    display_fed_keys = display_fed_keys || count > 0;
     tty_keys_feed(typed, bytes, count, words);
 }
 

@@ -68,6 +68,10 @@ bool tty_screen_shown();
 // the foreground. Never waits.
 void tty_read_keys(std::vector<uint16_t>& words);
 
+// While a display reads the terminal's bytes itself (to take its answers from among the typed
+// keys), tty_read_keys leaves them to it.
+void tty_keys_to_display(bool display_reads);
+
 // The key words of typed bytes the display read while it sorted them from the terminal's
 // answers, decoded as those tty_read_keys reads (the terminal's character set, a sequence cut
 // off held for the next bytes), appended to words.

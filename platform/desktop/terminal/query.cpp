@@ -106,9 +106,14 @@ bool TtyAnswers::take(const std::string& sequence) {
     const std::vector<int> n = numbers(parameters);
     if (final == 'c' && private_marker) {
         abilities_.answered = true;
+        ++device_answers_;
         for (size_t i = 1; i < n.size(); ++i) {
             abilities_.sixel = abilities_.sixel || n[i] == 4;
         }
+        return true;
+    }
+    if (final == 'n' && !private_marker && parameters == "0") {
+        ++status_answers_;
         return true;
     }
     if (final == 't' && !private_marker && n.size() == 3 && (n[0] == 4 || n[0] == 6)) {
