@@ -418,7 +418,7 @@ int tty_write(const void* bytes, size_t count) {
 int tty_write_line(const uint8_t* text, uint8_t length) {
     std::string line;
     charset->encode(text, length, line);
-    line += terminal_adds_cr ? "\n" : "\r\n";
+    line += terminal_adds_cr || !terminal ? "\n" : "\r\n";  // a file or pipe takes LF
     return tty_write(line.data(), line.size());
 }
 

@@ -93,7 +93,7 @@ bool tty_take_resize();
 int tty_write(const void* bytes, size_t count);
 
 // One line of code page 437 text, in the terminal's character set, and a line end (CR LF, or LF
-// where the terminal adds the CR itself).
+// where the terminal adds the CR itself, and where the console is a file or pipe).
 // 0, or the errno of the write that failed.
 int tty_write_line(const uint8_t* text, uint8_t length);
 

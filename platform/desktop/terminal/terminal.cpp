@@ -431,4 +431,5 @@ void tty_close() {
 
 }  // namespace
 
-const Display tty_display = {"terminal", tty_open, tty_show, tty_poll, tty_close, tty_resume};
+const Display tty_display = {"terminal", "cannot draw in the terminal", nullptr, tty_open, tty_show,
+                             tty_poll,   tty_close,                     tty_resume};

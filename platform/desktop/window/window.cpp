@@ -51,7 +51,7 @@ bool start_video(char* why, size_t why_size) {
         const char* variable;
     };
     const Desktop desktops[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
-    std::snprintf(why, why_size, "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    std::snprintf(why, why_size, "no X or Wayland display: DISPLAY and WAYLAND_DISPLAY are not set");
     for (const Desktop& desktop : desktops) {
         const char* where = SDL_getenv(desktop.variable);
         if (where == nullptr || where[0] == '\0') {
@@ -62,6 +62,17 @@ bool start_video(char* why, size_t why_size) {
             return true;
         }
         std::snprintf(why, why_size, "%s=%s: %s", desktop.variable, where, SDL_GetError());
+    }
+    return false;
+}
+
+// A window is asked for where a desktop's variable names a display, or SDL_VIDEODRIVER a driver.
+bool vid_wanted() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = SDL_getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            return true;
+        }
     }
     return false;
 }
@@ -212,4 +223,5 @@ void window_toggle_fullscreen() {
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-const Display sdl_display = {"window", vid_open, vid_show, window_poll_input, vid_close, nullptr};
+const Display sdl_display = {"window",   "cannot open a window", vid_wanted,      vid_open,
+                             vid_show,   window_poll_input,      vid_close,       nullptr};
