@@ -229,7 +229,7 @@ def job_control(args, pane):
         check(pane.intro_state() is None, "stopped in the background, with nothing to draw with")
         status = pane.run("wait %d; echo $?" % pane.intro)
         check(status == "1", "status %s" % status)
-        check(any("cannot move its cursor" in line for line in pane.lines()),
+        check("cannot move its cursor" in "".join(pane.lines()),  # wrapped at the pane's width
               "no line saying why; the pane shows %r" % pane.lines())
         pane.check_mode("after the end")
         return

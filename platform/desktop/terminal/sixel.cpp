@@ -10,24 +10,23 @@
 #include "platform/common/vga_palette.h"
 #include "platform/desktop/terminal/terminfo.h"
 
-namespace {
-
-}  // namespace
-
 TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height,
                               int largest_width, int largest_height) {
     if (cols <= 0 || rows <= 0 || cell_width <= 0 || cell_height <= 0) {
-        return {};
+        return {0, 0, 0};
     }
     const int width = cols * cell_width;
     const int height = (rows > 1 ? rows - 1 : rows) * cell_height;
-    int scale = std::min(width / screen_width, height / screen_height);
+    const int picture_height = tty_sixel_row_top(screen_height, 1);  // 240
+    int scale = std::min(width / screen_width, height / picture_height);
     if (largest_width > 0 && largest_height > 0) {
-        scale = std::min({scale, largest_width / screen_width, largest_height / screen_height});
+        scale = std::min({scale, largest_width / screen_width, largest_height / picture_height});
     }
-    scale = std::max(scale, 1);
-    return {std::max(0, (width - scale * screen_width) / 2 / cell_width),
-            std::max(0, (height - scale * screen_height) / 2 / cell_height), scale};
+    if (scale < 1) {
+        return {0, 0, 0};
+    }
+    return {(width - scale * screen_width) / 2 / cell_width,
+            (height - tty_sixel_row_top(screen_height, scale)) / 2 / cell_height, scale};
 }
 
 std::string tty_sixel_erase() {
@@ -61,7 +60,8 @@ void TtySixel::place(const TtySixelPlace& place) {
 }
 
 void TtySixel::draw(const uint8_t* frame, std::string& out) {
-    if (output_ == nullptr || (sent_ && std::memcmp(last_.data(), frame, frame_bytes) == 0)) {
+    if (output_ == nullptr || place_.scale < 1 ||
+        (sent_ && std::memcmp(last_.data(), frame, frame_bytes) == 0)) {
         return;
     }
     if (!sent_) {
@@ -89,15 +89,16 @@ void TtySixel::draw(const uint8_t* frame, std::string& out) {
     }
     const int s = place_.scale;
     const int width = screen_width * s;
-    const int height = screen_height * s;
+    const int height = tty_sixel_row_top(screen_height, s);
     scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < screen_height; ++y) {
-        uint8_t* row = &scaled_[static_cast<size_t>(y) * s * width];
+        const int top = tty_sixel_row_top(y, s);
+        uint8_t* row = &scaled_[static_cast<size_t>(top) * static_cast<size_t>(width)];
         for (int x = 0; x < screen_width; ++x) {
             std::memset(row + x * s, number[frame[y * screen_width + x]], static_cast<size_t>(s));
         }
-        for (int copy = 1; copy < s; ++copy) {
-            std::memcpy(row + copy * width, row, static_cast<size_t>(width));
+        for (int copy = top + 1; copy < tty_sixel_row_top(y + 1, s); ++copy) {
+            std::memcpy(row + (copy - top) * width, row, static_cast<size_t>(width));
         }
     }
 

@@ -53,8 +53,11 @@ constexpr double last_answer_most = 3.0;
 // shared with the shell, keeps its flags. The console itself when that open fails.
 int out_fd = -1;
 bool own_fd = false;
-// The way the picture is drawn, chosen at open, and its encoder.
+// The way to draw, chosen at open, the way drawn now (half blocks where the terminal is too small
+// for sixel), and their encoders.
 TtyWay way = TtyWay::blocks;
+TtyWay drawing = TtyWay::blocks;
+TtyColour colour = TtyColour::xterm_256;
 std::optional<TtyPicture> picture;
 std::optional<TtyKitty> kitty;
 std::optional<TtySixel> sixel;
@@ -66,10 +69,16 @@ std::string typed_early;  // keys typed while the terminal was answering
 std::optional<TtyAnswers> answers;
 int device_answers = 0;   // those of answers counted so far
 double last_input = 0;    // when the terminal last sent something
+bool graphic_answered = false;  // a new largest sixel image was told: placed at the next poll
 TtyFlow flow;
 std::string pending;  // the bytes of the frame in flight
 size_t sent = 0;
 bool pending_request = false;  // pending ends with frame_request
+std::string before_next;  // what the next frame begins with: a question, a clear
+// The largest sixel image, as the terminal last told it since the picture began.
+constexpr char graphic_question[] = "\x1B[?2;1;0S";
+int graphic_told_width = 0;
+int graphic_told_height = 0;
 double last_request_at = -1;
 
 // The terminal's size in cells, and in pixels when the kernel knows them (else 0).
@@ -81,31 +90,66 @@ winsize read_winsize() {
     return size;
 }
 
+// For the tests: INTRO_FRAME_LOG set, the way and the place of the picture after each change.
+void log_place(const char* what, int width, int height, const char* unit) {
+    if (std::getenv("INTRO_FRAME_LOG") != nullptr) {
+        std::fprintf(stderr, "terminal picture now: %s, %dx%d %s\n", what, width, height, unit);
+    }
+}
+
 // The size after a change: a cell keeps its pixels unless the kernel's pixel size says otherwise.
-void read_size() {
+// A terminal too small for one sixel image at 4:3 is drawn in half blocks until it grows; one
+// that told its largest sixel image is asked again (xterm's is its window's size when asked),
+// and drawn anew when it answers (graphic_answered).
+void read_size(bool ask_again = true) {
     const winsize size = read_winsize();
     if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row) {
         cell = TtyCell{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
     }
-    switch (way) {
+    const TtyWay was = drawing;
+    drawing = way;
+    if (way == TtyWay::sixel) {
+        if (ask_again && abilities.graphic_width > 0) {
+            before_next += graphic_question;
+        }
+        const TtySixelPlace place =
+            tty_sixel_place(size.ws_col, size.ws_row, cell.width, cell.height,
+                            abilities.graphic_width, abilities.graphic_height);
+        if (place.scale < 1) {
+            drawing = TtyWay::blocks;
+            if (!picture) {
+                picture.emplace(colour, tty_is_utf8(), &tty_terminal());
+            }
+        } else {
+            sixel->place(place);
+            sixel->invalidate();
+            log_place("sixel", 320 * place.scale, tty_sixel_row_top(200, place.scale), "pixels");
+        }
+        if (drawing != was) {
+            before_next += "\x1B[0m\x1B[2J";  // the other way's picture
+        }
+    }
+    switch (drawing) {
     case TtyWay::kitty:
         kitty->place(tty_kitty_box(size.ws_col, size.ws_row, cell.width, cell.height));
         kitty->invalidate();
         break;
     case TtyWay::sixel:
-        sixel->place(tty_sixel_place(size.ws_col, size.ws_row, cell.width, cell.height,
-                                     abilities.graphic_width, abilities.graphic_height));
-        sixel->invalidate();
         break;
     case TtyWay::blocks:
-        picture->resize(size.ws_col, size.ws_row);
+        picture->resize(size.ws_col, size.ws_row, cell.width, cell.height);
         picture->invalidate();
+        if (way != TtyWay::blocks) {
+            log_place("blocks", size.ws_col, size.ws_row, "cells");
+        }
         break;
     }
 }
 
 void draw(const uint8_t* frame, std::string& out) {
-    switch (way) {
+    out += before_next;
+    before_next.clear();
+    switch (drawing) {
     case TtyWay::kitty:
         kitty->draw(frame, out);
         break;
@@ -138,6 +182,8 @@ void choose_way() {
     }
     answers.emplace();
     device_answers = 0;
+    graphic_told_width = graphic_told_height = 0;
+    before_next.clear();
     last_request_at = -1;
     last_input = monotonic_seconds();
     tty_keys_to_display(true);
@@ -177,6 +223,14 @@ void take_answers() {
     }
     if (answers->holding() && now - last_input > cut_seconds) {
         answers->finish(typed_early);
+    }
+    const TtyAbilities& told = answers->abilities();
+    if (told.graphic_width != graphic_told_width || told.graphic_height != graphic_told_height) {
+        graphic_told_width = abilities.graphic_width = told.graphic_width;
+        graphic_told_height = abilities.graphic_height = told.graphic_height;
+        if (way == TtyWay::sixel) {
+            graphic_answered = true;
+        }
     }
 }
 
@@ -263,7 +317,6 @@ bool tty_open(char* why, size_t why_size) {
         std::snprintf(why, why_size, "no terminal to draw the picture in and read the keys from");
         return false;
     }
-    TtyColour colour;
     std::string why_not;
     if (!tty_can_draw(tty_terminal(), std::getenv("COLORTERM"), colour, why_not)) {
         std::snprintf(why, why_size, "%s", why_not.c_str());
@@ -311,7 +364,7 @@ bool tty_open(char* why, size_t why_size) {
         tty_set_restore_bytes(leave.c_str());
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    read_size();
+    read_size(false);
     pending = tty_terminal().clear;  // anything the questions left on the screen
     sent = 0;
     static const FrameBuffer black{};
@@ -363,7 +416,10 @@ void tty_poll() {
     }
     if (tty_take_resize()) {
         read_size();
+    } else if (graphic_answered) {
+        read_size(false);
     }
+    graphic_answered = false;
 }
 
 // The frame in flight was cut short: what the terminal shows is drawn anew, at its size now.
@@ -426,6 +482,7 @@ void tty_close() {
     kitty.reset();
     sixel.reset();
     answers.reset();
+    before_next.clear();
     typed_early.clear();
 }
 

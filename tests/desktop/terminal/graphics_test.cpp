@@ -180,25 +180,41 @@ TEST(TtyPlace, KittyBoxIsTheLargestNearly43BoxOfWholeCellsCentred) {
     }
 }
 
-TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAboveTheLastRowCentred) {
+// The picture is 320 s x 240 s pixels: s the largest whole factor that fits above the last row
+// (and within the terminal's largest image), none where not even 320x240 does.
+TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAt43AboveTheLastRowCentred) {
     const struct {
         int cols, rows, cell_width, cell_height;
         TtySixelPlace place;
         int largest_width = 0, largest_height = 0;
     } cases[] = {
-        {200, 60, 10, 20, {52, 14, 3}, 1000, 1000},  // no larger than the terminal's largest
-        {80, 25, 6, 13, {13, 4, 1}},    // 480x312 above the last row
-        {160, 48, 6, 13, {0, 0, 3}},    // 960x611: just 3x
-        {160, 47, 6, 13, {26, 7, 2}},   // 598 rows of pixels: 2x
-        {200, 60, 10, 20, {20, 4, 5}},  // 2000x1180
-        {40, 10, 8, 16, {0, 0, 1}},     // too small even for 1x: 1x, cut off
+        {200, 60, 10, 20, {52, 11, 3}, 1000, 1000},  // no larger than the terminal's largest
+        {80, 25, 6, 13, {13, 2, 1}},    // 480x312 above the last row
+        {80, 25, 8, 16, {20, 4, 1}},    // 640x384: 480 rows would not fit
+        {160, 48, 6, 13, {26, 5, 2}},   // 960x611
+        {170, 50, 6, 13, {31, 6, 2}, 1020, 480},   // xterm's graphic area, just 2x
+        {170, 50, 6, 13, {58, 15, 1}, 1020, 479},
+        {200, 60, 10, 20, {36, 5, 4}},  // 2000x1180
+        {40, 10, 8, 16, {0, 0, 0}},     // 320x144: too small even for 1x
+        {49, 15, 6, 13, {0, 0, 0}},     // 294x182
     };
     for (const auto& c : cases) {
         const TtySixelPlace p = tty_sixel_place(c.cols, c.rows, c.cell_width, c.cell_height,
                                                 c.largest_width, c.largest_height);
-        EXPECT_EQ(p.left, c.place.left) << c.cols << "x" << c.rows;
-        EXPECT_EQ(p.top, c.place.top) << c.cols << "x" << c.rows;
         EXPECT_EQ(p.scale, c.place.scale) << c.cols << "x" << c.rows;
+        if (p.scale > 0) {
+            EXPECT_EQ(p.left, c.place.left) << c.cols << "x" << c.rows;
+            EXPECT_EQ(p.top, c.place.top) << c.cols << "x" << c.rows;
+        }
+    }
+    // Each frame row 1.2 s pixel rows, of two heights where that is not whole, 240 s in all.
+    for (int scale = 1; scale <= 6; ++scale) {
+        EXPECT_EQ(tty_sixel_row_top(200, scale), 240 * scale);
+        for (int row = 0; row < 200; ++row) {
+            const int height = tty_sixel_row_top(row + 1, scale) - tty_sixel_row_top(row, scale);
+            EXPECT_TRUE(height == 12 * scale / 10 || height == (12 * scale + 9) / 10)
+                << "row " << row << " at " << scale;
+        }
     }
 }
 
@@ -342,8 +358,9 @@ uint32_t in_percent(uint32_t rgb) {
     return out;
 }
 
-// Decodes a sixel image and checks it against the frame scaled by scale: every pixel in the
-// register of its palette index, one register for each colour the frame uses and no more.
+// Decodes a sixel image and checks it against the frame at 4:3, scale pixels a frame column:
+// every pixel in the register of its palette index, one register for each colour the frame uses
+// and no more.
 void expect_sixel_shows(const std::string& bytes, const Frame& frame, int scale) {
     const size_t dcs = bytes.find("\x1BP");
     ASSERT_NE(dcs, std::string::npos);
@@ -358,15 +375,24 @@ void expect_sixel_shows(const std::string& bytes, const Frame& frame, int scale)
                                &colours, nullptr),
               SIXEL_OK);
     EXPECT_EQ(width, 320 * scale);
-    EXPECT_EQ(height, 200 * scale);
+    EXPECT_EQ(height, 240 * scale);
+    std::vector<int> frame_row(static_cast<size_t>(std::max(height, 0)), -1);
+    for (int row = 0; row < 200; ++row) {
+        for (int y = tty_sixel_row_top(row, scale); y < tty_sixel_row_top(row + 1, scale); ++y) {
+            if (y < height) {
+                frame_row[static_cast<size_t>(y)] = row;
+            }
+        }
+    }
     int register_of[256];
     std::fill(register_of, register_of + 256, -1);
     std::vector<bool> taken(256, false);
     int used = 0;
     int wrong = 0;
-    for (int y = 0; y < height && width == 320 * scale; ++y) {
+    for (int y = 0; y < height && width == 320 * scale && height == 240 * scale; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint8_t index = frame[static_cast<size_t>(y / scale * 320 + x / scale)];
+            const uint8_t index =
+                frame[static_cast<size_t>(frame_row[static_cast<size_t>(y)] * 320 + x / scale)];
             const int reg = pixels[y * width + x];
             if (register_of[index] < 0) {
                 register_of[index] = reg;
@@ -402,7 +428,7 @@ TEST(TtySixel, EveryFrameOfTheLoopDecodesToTheFrame) {
 
 TEST(TtySixel, ScaledFramesDecodeToTheFrameScaled) {
     TtySixel sixel;
-    for (int scale : {2, 3}) {
+    for (int scale : {2, 3, 5}) {
         sixel.place(TtySixelPlace{0, 0, scale});
         for (size_t n = 0; n < loop().size(); n += 17) {
             SCOPED_TRACE(n + 1);
