@@ -1,12 +1,15 @@
 // graphics_test.cpp -- the terminal's answers and the choice of way; the kitty and sixel
 // pictures decoded again, every frame of the loop, against the frames themselves.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sixel/sixel.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -242,60 +245,116 @@ std::string base64_decode(const std::string& text) {
     return out;
 }
 
-// What a kitty terminal makes of the bytes: the cursor move before the commands, the first
-// command's keys, and the image's pixels, checked against the protocol's rules for chunks.
+// What a kitty terminal makes of the bytes: the images it keeps, by number, each decoded from
+// its PNG, and shown one over the other by z-index; the commands checked against the protocol's
+// rules for chunks.
 struct KittyImage {
-    std::string cursor;
-    std::map<std::string, std::string> keys;
-    std::string rgb;
+    std::map<std::string, std::string> keys;  // the first chunk's
+    std::string rgba;
 };
 
-KittyImage parse_kitty(const std::string& bytes) {
-    KittyImage image;
+struct KittyTerminal {
+    std::map<int, KittyImage> images;
+    std::string cursor;  // the bytes before the first command of the last feed
+
+    void feed(const std::string& bytes);
+    // The images composed over black, as 24-bit pixels: empty without an image of 320x200.
+    std::string shown() const;
+};
+
+std::map<std::string, std::string> parse_keys(const std::string& list) {
+    std::map<std::string, std::string> keys;
+    const std::string all = list + ",";
+    for (size_t k = 0; k < all.size();) {
+        const size_t comma = all.find(',', k);
+        const std::string pair = all.substr(k, comma - k);
+        keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
+        k = comma + 1;
+    }
+    return keys;
+}
+
+std::string decode_png(const std::string& png) {
+    png_image read;
+    std::memset(&read, 0, sizeof read);
+    read.version = PNG_IMAGE_VERSION;
+    std::string rgba;
+    EXPECT_NE(png_image_begin_read_from_memory(&read, png.data(), png.size()), 0) << read.message;
+    read.format = PNG_FORMAT_RGBA;
+    EXPECT_EQ(read.width, 320u);
+    EXPECT_EQ(read.height, 200u);
+    if (read.width == 320 && read.height == 200) {
+        rgba.resize(PNG_IMAGE_SIZE(read));
+        EXPECT_NE(png_image_finish_read(&read, nullptr, rgba.data(), 0, nullptr), 0) << read.message;
+    }
+    png_image_free(&read);
+    return rgba;
+}
+
+void KittyTerminal::feed(const std::string& bytes) {
     size_t at = bytes.find("\x1B_G");
-    image.cursor = bytes.substr(0, at);
+    cursor = bytes.substr(0, at);
     std::string payload;
-    bool more = true;
-    bool first = true;
+    std::map<std::string, std::string> first;
+    bool more = false;
     while (at != std::string::npos) {
-        EXPECT_TRUE(more) << "a command after the last chunk";
         const size_t end = bytes.find("\x1B\\", at);
+        ASSERT_NE(end, std::string::npos);
         const std::string command = bytes.substr(at + 3, end - at - 3);
         const size_t semicolon = command.find(';');
-        std::map<std::string, std::string> keys;
-        std::string list = command.substr(0, semicolon) + ",";
-        for (size_t k = 0; k < list.size();) {
-            const size_t comma = list.find(',', k);
-            const std::string pair = list.substr(k, comma - k);
-            keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
-            k = comma + 1;
-        }
-        const std::string chunk = command.substr(semicolon + 1);
+        const std::map<std::string, std::string> keys = parse_keys(command.substr(0, semicolon));
+        const std::string chunk = semicolon == std::string::npos ? "" : command.substr(semicolon + 1);
         EXPECT_LE(chunk.size(), 4096u);
-        more = keys["m"] == "1";
         if (more) {
-            EXPECT_EQ(chunk.size() % 4, 0u) << "a chunk but the last cut inside base64";
-        }
-        if (first) {
-            image.keys = keys;
-        } else {
             EXPECT_EQ(keys.size(), 1u) << "a later chunk has keys of its own";
+        } else {
+            first = keys;
+            payload.clear();
         }
-        first = false;
-        payload += chunk;
+        if (first.at("a") == "d") {
+            EXPECT_EQ(first.at("d"), "I");
+            images.erase(std::stoi(first.at("i")));
+        } else {
+            EXPECT_EQ(first.at("a"), "T");
+            more = keys.at("m") == "1";
+            if (more) {
+                EXPECT_EQ(chunk.size() % 4, 0u) << "a chunk but the last cut inside base64";
+            }
+            payload += chunk;
+            if (!more) {
+                EXPECT_EQ(first.at("f"), "100");
+                images[std::stoi(first.at("i"))] = KittyImage{first, decode_png(base64_decode(payload))};
+            }
+        }
         at = end + 2;
         EXPECT_TRUE(at == bytes.size() || bytes.compare(at, 3, "\x1B_G") == 0);
         at = at < bytes.size() ? at : std::string::npos;
     }
     EXPECT_FALSE(more) << "no last chunk";
-    const std::string packed = base64_decode(payload);
-    image.rgb.resize(320 * 200 * 3 + 1);  // room for one byte too many, to catch it
-    uLongf size = image.rgb.size();
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(image.rgb.data()), &size,
-                         reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
-              Z_OK);
-    image.rgb.resize(size);
-    return image;
+}
+
+std::string KittyTerminal::shown() const {
+    std::vector<const KittyImage*> order;
+    for (const auto& [number, image] : images) {
+        if (image.rgba.size() != 320u * 200 * 4) {
+            return "";
+        }
+        order.push_back(&image);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const KittyImage* a, const KittyImage* b) {
+        return std::stoi(a->keys.at("z")) < std::stoi(b->keys.at("z"));
+    });
+    std::string rgb(320 * 200 * 3, '\0');
+    for (const KittyImage* image : order) {
+        for (size_t i = 0; i < 320 * 200; ++i) {
+            const uint8_t alpha = static_cast<uint8_t>(image->rgba[i * 4 + 3]);
+            EXPECT_TRUE(alpha == 0 || alpha == 255) << "a pixel partly transparent";
+            if (alpha == 255) {
+                rgb.replace(i * 3, 3, image->rgba, i * 4, 3);
+            }
+        }
+    }
+    return rgb;
 }
 
 std::string frame_rgb(const Frame& frame) {
@@ -309,22 +368,37 @@ std::string frame_rgb(const Frame& frame) {
     return rgb;
 }
 
-TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameInOneImageOverTheBox) {
+// Each frame after the first is sent as its differences from a base that keeps the banner: it
+// costs a small part of the whole frame, and the terminal shows the frame exactly.
+TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameOverTheBox) {
     TtyKitty kitty;
     kitty.place(TtyBox{8, 2, 63, 21});
+    KittyTerminal terminal;
+    size_t bytes = 0;
+    // A black screen first, as the picture begins: the base is made anew from the frames after.
+    static const Frame black(frame_bytes, 0);
+    std::string out;
+    kitty.draw(black.data(), out);
+    terminal.feed(out);
     for (size_t n = 0; n < loop().size(); ++n) {
         SCOPED_TRACE(n + 1);
-        std::string out;
+        out.clear();
         kitty.draw(loop()[n].data(), out);
-        const KittyImage image = parse_kitty(out);
-        EXPECT_EQ(image.cursor, "\x1B[3;9H");
-        const std::map<std::string, std::string> expected = {
-            {"a", "T"}, {"f", "24"}, {"o", "z"}, {"s", "320"}, {"v", "200"}, {"q", "2"}, {"C", "1"},
-            {"i", std::to_string(tty_kitty_image)}, {"c", "63"}, {"r", "21"},
-            {"m", image.keys.count("m") ? image.keys.at("m") : ""}};
-        EXPECT_EQ(image.keys, expected);
-        ASSERT_TRUE(image.rgb == frame_rgb(loop()[n])) << "the decoded image is not the frame";
+        bytes += out.size();
+        terminal.feed(out);
+        EXPECT_EQ(terminal.cursor, "\x1B[3;9H");
+        for (const auto& [number, image] : terminal.images) {
+            const std::map<std::string, std::string> expected = {
+                {"a", "T"}, {"f", "100"}, {"q", "2"}, {"C", "1"}, {"i", std::to_string(number)},
+                {"z", number == tty_kitty_image ? "1" : "2"}, {"c", "63"}, {"r", "21"},
+                {"m", image.keys.count("m") ? image.keys.at("m") : ""}};
+            EXPECT_EQ(image.keys, expected);
+            EXPECT_TRUE(number == tty_kitty_image || number == tty_kitty_overlay) << number;
+        }
+        ASSERT_TRUE(terminal.shown() == frame_rgb(loop()[n])) << "the images do not show the frame";
     }
+    // The whole frame as a PNG is about 4,000 bytes; its differences from the base about half.
+    EXPECT_LT(bytes / loop().size(), 3000u);
 }
 
 TEST(TtyKitty, AFrameIsSentAgainOnlyWhenItOrTheBoxChanges) {
@@ -338,12 +412,17 @@ TEST(TtyKitty, AFrameIsSentAgainOnlyWhenItOrTheBoxChanges) {
     EXPECT_EQ(out, "");
     kitty.place(TtyBox{1, 0, 40, 15});
     kitty.draw(loop()[0].data(), out);
-    EXPECT_EQ(parse_kitty(out).cursor, "\x1B[1;2H");
+    KittyTerminal terminal;
+    terminal.feed(out);
+    EXPECT_EQ(terminal.cursor, "\x1B[1;2H");
+    EXPECT_EQ(terminal.shown(), frame_rgb(loop()[0]));
     out.clear();
     kitty.invalidate();
     kitty.draw(loop()[0].data(), out);
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(tty_kitty_erase().substr(0, 2), "\x1B\\") << "an unfinished command is ended first";
+    terminal.feed(tty_kitty_erase().substr(2));
+    EXPECT_TRUE(terminal.images.empty()) << "the erase leaves an image";
 }
 
 // ---- sixel, decoded by libsixel -----------------------------------------------------------------
