@@ -117,6 +117,14 @@ bool render_node_usable() {
     return usable;
 }
 
+// SDL's Wayland driver has no window surface of its own (without framebuffer acceleration, which
+// is off here): a window there is drawn through OpenGL, on a GPU or, where there is none, in
+// Mesa's software rasteriser through EGL.
+bool wayland_needs_gl() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
 // The renderer for a GPU, or null for the window surface's way. Where OpenGL could only draw on
 // the CPU as far as can be told without loading it (SDL_RENDER_DRIVER names the software
 // renderer, LIBGL_ALWAYS_SOFTWARE is set, no render node can be opened, an X display without
@@ -129,6 +137,9 @@ SDL_Renderer* gpu_renderer() {
         return SDL_strcasecmp(named, "software") == 0
                    ? nullptr
                    : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (wayland_needs_gl()) {
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     }
     if (truthy(SDL_getenv("LIBGL_ALWAYS_SOFTWARE")) || !render_node_usable() ||
         !x11_direct_rendering(window)) {
@@ -169,7 +180,12 @@ bool vid_open(char* why, size_t why_size) {
         opened = renderer != nullptr ? presenter_open(presenter, renderer) : SDL_GetWindowSurface(window) != nullptr;
     }
     if (!opened) {
-        std::snprintf(why, why_size, "%s", SDL_GetError());
+        const char* error = SDL_GetError();
+        if (error[0] == '\0') {
+            error = wayland_needs_gl() ? "no OpenGL renderer for a Wayland window"
+                                       : "no surface for the window";
+        }
+        std::snprintf(why, why_size, "%s", error);
         vid_close();
         return false;
     }
