@@ -118,8 +118,10 @@ bool render_node_usable() {
 }
 
 // SDL's Wayland driver has no window surface of its own (without framebuffer acceleration, which
-// is off here): a window there is drawn through OpenGL, on a GPU or, where there is none, in
-// Mesa's software rasteriser through EGL.
+// is off here): where there is no GPU, the window surface there is the one SDL keeps itself, a
+// texture of the window's size that Mesa's software rasteriser (through EGL) copies to the
+// window. The frame is scaled into it on the CPU, as into an X window's; one copy of the window
+// costs the rasteriser less than the two passes of the GPU's way.
 bool wayland_needs_gl() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::strcmp(driver, "wayland") == 0;
@@ -137,9 +139,6 @@ SDL_Renderer* gpu_renderer() {
         return SDL_strcasecmp(named, "software") == 0
                    ? nullptr
                    : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    }
-    if (wayland_needs_gl()) {
-        return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     }
     if (truthy(SDL_getenv("LIBGL_ALWAYS_SOFTWARE")) || !render_node_usable() ||
         !x11_direct_rendering(window)) {
@@ -177,6 +176,9 @@ bool vid_open(char* why, size_t why_size) {
     if (opened) {
         SDL_SetWindowMinimumSize(window, 320, 240);
         renderer = gpu_renderer();
+        if (renderer == nullptr && wayland_needs_gl()) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        }
         opened = renderer != nullptr ? presenter_open(presenter, renderer) : SDL_GetWindowSurface(window) != nullptr;
     }
     if (!opened) {
