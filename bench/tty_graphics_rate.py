@@ -13,8 +13,9 @@ import sys
 import termios
 import time
 
-# (way, cells, cell pixels): 80x25 and 200x60 cells of 8x16 pixels (sixel at one and four times
-# the frame), and 160x48 of 6x13, xterm's, where sixel is three times the frame.
+# (way, cells, cell pixels): 80x25 and 200x60 cells of 8x16 pixels (sixel at one and three times
+# the frame at 4:3), and 160x48 of 6x13, xterm's, where sixel is twice the frame at 4:3. The
+# intro's requests after its frames are answered at once, as a terminal on a fast link does.
 CASES = [(way, cols, rows, cw, ch) for way in ("kitty", "sixel", "blocks")
          for cols, rows, cw, ch in ((80, 25, 8, 16), (200, 60, 8, 16), (160, 48, 6, 13))
          if way == "sixel" or cw == 8]
