@@ -83,6 +83,31 @@ TEST(TtyAnswers, AnswersAreTakenAndEveryOtherByteIsAKeyWhateverTheReadsCutThemIn
     }
 }
 
+// While the picture shows, each frame's request is answered by the device attributes and the
+// last by the operating status: each answer counted, the keys between kept in order, however
+// the reads cut them; a sequence cut off is held until more comes.
+TEST(TtyAnswers, RequestsAnswersAreCountedAmongTheKeys) {
+    const std::string bytes = "a\x1B[?62;4c\x1B[A\x1B[?63;1;2;4;6cb\x1B[0n\x1B[1n\x1B[?62;4c";
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t piece : {bytes.size(), size_t{1}, size_t{4}}) {
+        SCOPED_TRACE(piece);
+        TtyAnswers answers;
+        std::string keys;
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            answers.feed(data + at, std::min(piece, bytes.size() - at), keys);
+        }
+        EXPECT_FALSE(answers.holding());
+        EXPECT_EQ(answers.device_answers(), 3);
+        EXPECT_EQ(answers.status_answers(), 1);
+        EXPECT_EQ(keys, "a\x1B[Ab\x1B[1n") << "the keys, and a status that is no answer of ours";
+    }
+    TtyAnswers cut;
+    std::string keys;
+    cut.feed(data + 1, 4, keys);  // ESC [ ? 6
+    EXPECT_TRUE(cut.holding());
+    EXPECT_EQ(keys, "");
+}
+
 // The questions go out, and the wait ends with the device attributes, long before the timeout.
 TEST(TtyAnswers, AskingEndsWithTheDeviceAttributesAndKeepsTheKeys) {
     int pair[2];
