@@ -6,7 +6,8 @@ pseudo-terminal and answers the terminal's questions as a VT340 with 8x16 cells 
 One way a run: slow_link_test.py WAY --intro ... --work ...   (WAY: kitty, sixel or blocks)
 
 For a key and for Ctrl+C in turn, after the picture has run a few seconds: the closing text (or
-"^C") comes within LIMIT seconds of the key, and the intro's status is 0 (or 255)."""
+"^C") comes within LIMIT seconds of the key, and the intro's status is 0 (or 255). With kitty,
+also Ctrl+Z in an interactive shell: the shell reads nothing of the terminal's answers."""
 
 import argparse
 import fcntl
@@ -132,7 +133,7 @@ class Far:
     """ssh through the relay in a pseudo-terminal that the test reads as the terminal would,
     answering the questions it finds in the stream; the far side runs the intro."""
 
-    def __init__(self, args, sshd, way):
+    def __init__(self, args, sshd, way, shell=False):
         self.relay = Relay(("127.0.0.1", sshd.port), RATE)
         self.relay.start()
         self.master, slave = os.openpty()
@@ -143,8 +144,10 @@ class Far:
                "COLORTERM=truecolor"]
         if args.lsan_suppressions:
             env.append("LSAN_OPTIONS=print_suppressions=0:suppressions=" + args.lsan_suppressions)
-        remote = ("env -u DISPLAY -u WAYLAND_DISPLAY %s %s 2>%s; s=$?; echo; echo status=$s"
-                  % (" ".join(env), shlex.quote(args.intro), shlex.quote(self.log)))
+        self.command = ("env -u DISPLAY -u WAYLAND_DISPLAY %s %s 2>%s"
+                        % (" ".join(env), shlex.quote(args.intro), shlex.quote(self.log)))
+        remote = ("env PS1='$ ' bash --norc --noprofile -i" if shell
+                  else self.command + "; s=$?; echo; echo status=$s")
         user = pwd.getpwuid(os.getuid()).pw_name
         self.ssh = subprocess.Popen(
             ["ssh", "-tt", "-p", str(self.relay.port), "-i", sshd.key, "-o", "BatchMode=yes",
@@ -202,6 +205,33 @@ class Far:
         os.close(self.master)
 
 
+def stop_case(args, sshd):
+    """Ctrl+Z at the far end while answers to the intro's requests are on their way back: the
+    shell that takes the terminal reads none of them as typed (the intro drops them first)."""
+    far = Far(args, sshd, "kitty", shell=True)
+    try:
+        check(far.wait_for(b"$ ", 20) is not None, "no shell prompt: %r" % far.seen[-300:])
+        os.write(far.master, far.command.encode() + b"\r")
+        check(far.wait_for(b"\x1b[?1049h", 20) is not None, "no picture's screen")
+        far.read(args.warm)
+        offset = len(far.seen)
+        os.write(far.master, b"\x1a")
+        check(far.wait_for(b"Stopped", 10, offset) is not None, "not stopped: %r" % far.seen[-300:])
+        far.read(1.0)
+        offset = len(far.seen)
+        os.write(far.master, b"echo typed-$((6*7))\r")
+        check(far.wait_for(b"typed-42\r\n", 10, offset) is not None,
+              "the shell's line after the stop: %r" % far.seen[offset:][-300:])
+        after = far.seen[offset:]
+        check(b"not found" not in after and b"63;" not in after,
+              "the shell read the terminal's answers: %r" % after[-300:])
+        print("Ctrl+Z over the slow link: the shell read only what was typed")
+        os.write(far.master, b"kill -9 %1; exit\r")
+        far.read(1.0)
+    finally:
+        far.close()
+
+
 def case(args, way):
     sshd = Sshd(args.work)
     late = []
@@ -227,6 +257,8 @@ def case(args, way):
                     late.append("%r came %.2f s after the key" % (text, took))
             finally:
                 far.close()
+        if way == "kitty":
+            stop_case(args, sshd)
     finally:
         sshd.close()
     check(not late, "%s: %s, more than %.1f s" % (way, " and ".join(late), args.limit_ok))

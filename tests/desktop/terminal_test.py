@@ -335,6 +335,9 @@ def after_drain(args):
     are still waiting after it has ended."""
     with intro_in_pty(args) as (master, slave, intro):
         check(b"\x1b[?1049h" in read_for(master, 1.0), "no picture in the terminal")
+        # This terminal answers nothing: once the intro has found that out (its requests after
+        # the first frames go unanswered for two seconds), it writes whatever the terminal takes.
+        read_for(master, 2.5)
         fill = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
         for chunk in (b"." * 4096, b"."):
             try:

@@ -206,6 +206,11 @@ void hold_stops(sigset_t& before) {
     sigprocmask(SIG_BLOCK, &stop, &before);
 }
 
+// What a stop must wait for (console.h): the requests unanswered, where the terminal answers.
+void expect_answers() {
+    tty_expect_answers(flow.answering() ? static_cast<int>(flow.requests_unanswered()) : 0);
+}
+
 // Reads what the terminal sent before the keyboard reads it: the answers are counted, the keys
 // kept. A sequence cut off is a key once nothing more has come for a while.
 void take_answers() {
@@ -221,6 +226,7 @@ void take_answers() {
     for (; device_answers < answers->device_answers(); ++device_answers) {
         flow.answered(now);
     }
+    expect_answers();
     if (answers->holding() && now - last_input > cut_seconds) {
         answers->finish(typed_early);
     }
@@ -265,7 +271,9 @@ Sent send_pending() {
     while (sent < pending.size()) {
         const double now = monotonic_seconds();
         const size_t room = flow.allowance(now);
-        if (room == 0) {
+        // Continued in the background (after SIGSTOP), the rest waits for the foreground: its
+        // request would have the shell read the terminal's answer.
+        if (room == 0 || !tty_is_keyboard()) {
             return Sent::held;
         }
         const size_t count = std::min(pending.size() - sent, room);
@@ -284,6 +292,7 @@ Sent send_pending() {
             flow.wrote(static_cast<size_t>(wrote), now);
             if (sent == pending.size() && pending_request) {
                 flow.requested(now);
+                expect_answers();
                 wait_for_quick_answer();
             }
         } else if (wrote < 0 && errno == EINTR) {
@@ -464,8 +473,10 @@ void tty_close() {
         tty_write(leave.data(), leave.size());
     }
     if (answering && tty_write(last_request, sizeof last_request - 1) == 0) {
+        tty_expect_answers(static_cast<int>(flow.requests_unanswered()) + 1);
         wait_for_last_answer();
     }
+    tty_expect_answers(0);
     if (std::getenv("INTRO_FRAME_LOG") != nullptr) {
         std::fprintf(stderr, "terminal link: %.0f bytes/s, round trip %.1f ms, %s\n", flow.rate(),
                      flow.round_trip() * 1000,
