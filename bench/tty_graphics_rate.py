@@ -13,14 +13,28 @@ import sys
 import termios
 import time
 
-# (way, cells, cell pixels): 80x25 and 200x60 cells of 8x16 pixels (sixel at one and four times
-# the frame), and 160x48 of 6x13, xterm's, where sixel is three times the frame.
+# (way, cells, cell pixels): 80x25 and 200x60 cells of 8x16 pixels (sixel at one and three times
+# the frame at 4:3), and 160x48 of 6x13, xterm's, where sixel is twice the frame at 4:3. The
+# intro's requests after its frames are answered at once, as a terminal on a fast link does.
 CASES = [(way, cols, rows, cw, ch) for way in ("kitty", "sixel", "blocks")
          for cols, rows, cw, ch in ((80, 25, 8, 16), (200, 60, 8, 16), (160, 48, 6, 13))
          if way == "sixel" or cw == 8]
 # What starts a frame, for counting them; half blocks send only changed cells and are not counted.
 MARK = {"kitty": b"\x1b_Ga=T,", "sixel": b"\x1bP", "blocks": None}
 ANSWER = b"\x1b[?62;4c"  # the device attributes: the questions' wait ends at once
+# The requests the intro sends while it draws, answered at once as a terminal on a fast link does.
+REQUESTS = [(b"\x1b[c", ANSWER), (b"\x1b[5n", b"\x1b[0n")]
+
+
+def answer(master, tail, data):
+    """Answers the requests that end in data (tail: the bytes read before it)."""
+    text = tail[-8:] + data
+    for request, reply in REQUESTS:
+        at = text.find(request)
+        while at >= 0:
+            if at + len(request) > len(tail[-8:]):
+                os.write(master, reply)
+            at = text.find(request, at + 1)
 
 
 def measure(intro, way, cols, rows, cw, ch, seconds):
@@ -43,9 +57,12 @@ def measure(intro, way, cols, rows, cw, ch, seconds):
     if way != "blocks":
         os.write(master, ANSWER)
     warm = time.monotonic() + 1
+    last = b""
     while time.monotonic() < warm:
         if select.select([master], [], [], 0.05)[0]:
-            os.read(master, 1 << 20)
+            data = os.read(master, 1 << 20)
+            answer(master, last, data)
+            last = data
     total = 0
     frames = 0
     tail = b""
@@ -54,6 +71,8 @@ def measure(intro, way, cols, rows, cw, ch, seconds):
     while time.monotonic() - begin < seconds:
         if select.select([master], [], [], 0.05)[0]:
             data = os.read(master, 1 << 20)
+            answer(master, last, data)
+            last = data
             total += len(data)
             if mark:
                 frames += (tail + data).count(mark)
@@ -62,7 +81,9 @@ def measure(intro, way, cols, rows, cw, ch, seconds):
     os.write(master, b"x")
     while intro.poll() is None:
         if select.select([master], [], [], 0.1)[0]:
-            os.read(master, 1 << 20)
+            data = os.read(master, 1 << 20)
+            answer(master, last, data)
+            last = data
     chosen = intro.stderr.read().decode(errors="replace").split("\n")[0]
     os.close(master)
     os.close(slave)

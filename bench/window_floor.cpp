@@ -1,7 +1,8 @@
 // window_floor.cpp -- the least work of showing the animation in a window, to measure the
 // desktop program against: a 320x200 frame made by two plain copies, palette lookup and
 // nearest-neighbour scaling straight into the window surface, rows repeated by memcpy, only the
-// picture's rectangle sent, 70 frames a second. Usage: window_floor WIDTH HEIGHT
+// picture's rectangle sent, 70 frames a second (under Wayland, where SDL has no surface of its
+// own, into the surface SDL keeps through a renderer). Usage: window_floor WIDTH HEIGHT
 #include <SDL.h>
 
 #include <cstdlib>
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
     }
     SDL_Window* window = SDL_CreateWindow("window floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                           height, 0);
+    // SDL's Wayland driver has no surface of its own: SDL's, through a renderer, instead.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    }
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
     if (surface == nullptr) {
         return 1;

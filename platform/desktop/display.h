@@ -12,6 +12,11 @@ struct FrameBuffer;
 // displays in turn and uses the first that opens.
 struct Display {
     const char* name;
+    // How its failure to open is told: "cannot open a window", "cannot draw in the terminal".
+    const char* cannot;
+    // True when the user asked for it (a desktop's variable names one, say): the reason it does
+    // not open is then told even where another display takes its place. nullptr: always.
+    bool (*wanted)();
     // Shows black. False, with the reason in why (why_size bytes of room), when it cannot open.
     bool (*open)(char* why, size_t why_size);
     // Shows the frame through the VGA default palette.

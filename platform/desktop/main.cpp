@@ -38,6 +38,10 @@ std::vector<uint16_t> typed;
 // For the pace test: INTRO_FRAME_LOG set, every 35th frame is reported on standard error.
 bool frame_log;
 
+// Why the display asked for did not open, where another took its place: told once the picture
+// has ended, where the terminal's own screen would not hide it.
+char instead[300];
+
 void close_display() {
     if (display != nullptr) {
         display->close();
@@ -49,6 +53,9 @@ void close_display() {
     std::fflush(stdout);
     close_display();
     tty_restore();
+    if (instead[0] != '\0') {
+        std::fprintf(stderr, "zorvane-intro: %s\n", instead);
+    }
     std::exit(status);
 }
 
@@ -124,20 +131,35 @@ void console_startup() {
     frame_log = std::getenv("INTRO_FRAME_LOG") != nullptr;
 }
 
+// Each display that does not open is told in its own words ("cannot open a window: ..."), and
+// one not asked for only as an aside, after the others.
 void enter_graphics_mode() {
     char reasons[600] = "";
+    char asides[300] = "";
     for (int i = 0; i < display_count; ++i) {
+        const Display& each = *displays[i];
         char why[256] = "no display";
-        if (displays[i]->open(why, sizeof why)) {
-            display = displays[i];
+        if (each.open(why, sizeof why)) {
+            display = &each;
             break;
         }
+        if (each.wanted != nullptr && !each.wanted()) {
+            const size_t used = std::strlen(asides);
+            std::snprintf(asides + used, sizeof asides - used, "%s%s", used > 0 ? "; " : "", why);
+            continue;
+        }
         const size_t used = std::strlen(reasons);
-        std::snprintf(reasons + used, sizeof reasons - used, "%s%s", used > 0 ? "; " : "", why);
+        std::snprintf(reasons + used, sizeof reasons - used, "%s%s: %s", used > 0 ? "; " : "",
+                      each.cannot, why);
     }
     if (display == nullptr) {
-        std::fprintf(stderr, "zorvane-intro: cannot open a window: %s\n", reasons);
+        std::fprintf(stderr, "zorvane-intro: %s%s%s%s\n", reasons, asides[0] != '\0' ? " (" : "",
+                     asides, asides[0] != '\0' ? ")" : "");
         quit(1);
+    }
+    if (reasons[0] != '\0') {
+        std::snprintf(instead, sizeof instead, "the picture was drawn in the %s instead: %.250s",
+                      display->name, reasons);
     }
     std::memset(screen.pixels, 0, sizeof screen.pixels);
     vga_screen = &screen;
@@ -183,7 +205,11 @@ uint8_t read_key() {
 }
 
 uint16_t console_write_line(const uint8_t* text, uint8_t length) {
-    if (tty_write_line(text, length) != 0) {
+    if (const int failed = tty_write_line(text, length)) {
+        // The status alone would not say what failed, and standard output may be what did.
+        std::fprintf(stderr, "zorvane-intro: cannot write the closing text to %s: %s\n",
+                     tty_is_controlling() ? "the terminal" : "standard output",
+                     std::strerror(failed));
         return console_write_failed;
     }
     take_signals();

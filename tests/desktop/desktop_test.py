@@ -388,13 +388,14 @@ def check_sizes(args, display, window, frames, blocks):
         screenshot(display, window, os.path.join(args.work, "window-%dx%d.png" % (width, height)))
 
 
-def check_end(intro, status, expected_status, expected_screen):
+def check_end(intro, status, expected_status, expected_screen, expected_stderr=()):
     check(status == expected_status, "status %s, expected %s; stderr:\n%s" % (status, expected_status, intro.stderr()))
     check(intro.output == expected_screen, "terminal showed %r" % intro.output)
     check(intro.mode_after == intro.mode_before, "terminal mode not given back: %r, was %r"
           % (intro.mode_after, intro.mode_before))
-    noise = [line for _, line in intro.stderr_lines if not line.startswith("frames ")]
-    check(not noise or expected_status == 1, "stderr:\n" + "".join(noise))
+    noise = [line.rstrip("\n") for _, line in intro.stderr_lines if not line.startswith("frames ")]
+    check(noise == list(expected_stderr) or expected_status == 1,
+          "stderr: %r, expected %r" % (noise, list(expected_stderr)))
 
 
 def environment(args, display):
@@ -425,7 +426,13 @@ def run_case(args):
             status = intro.finish()
             check_end(intro, status, 1, b"")
             lines = intro.stderr().splitlines()
-            check(len(lines) == 1 and lines[0].startswith("zorvane-intro: cannot open a window: "),
+            # With no display named, no window was asked for: the terminal's reason first, the
+            # missing display an aside. A display named that is not there: the window's first.
+            expected = ("zorvane-intro: cannot draw in the terminal: no terminal" if display is None
+                        else "zorvane-intro: cannot open a window: DISPLAY=%s: " % display)
+            check(len(lines) == 1 and lines[0].startswith(expected), "stderr: %r" % lines)
+            check(("; cannot draw in the terminal: no terminal" in lines[0]) == (display is not None)
+                  and ("DISPLAY and WAYLAND_DISPLAY are not set" in lines[0]) == (display is None),
                   "stderr: %r" % lines)
             print(lines[0])
         return
@@ -483,7 +490,7 @@ def run_case(args):
         elif args.case in ENDINGS:
             end, status, screen = ENDINGS[args.case]
             end(args, display, window, intro)
-            check_end(intro, intro.finish(), status, screen)
+            check_end(intro, intro.finish(), status, screen, STDERR.get(args.case, ()))
         else:
             raise Failure("unknown case " + args.case)
 
@@ -506,10 +513,11 @@ ENDINGS = {
     "close": (lambda args, display, window, intro: subprocess.run(
         [args.close_window, window], env=dict(os.environ, DISPLAY=display), check=True, timeout=30),
         0, CLOSING_SCREEN),
-    # No controlling terminal: the closing text goes to standard output, uncleared, CR LF a line;
-    # a console that cannot be written ends the program with the I/O code of a failed write.
+    # No controlling terminal: the closing text goes to standard output, uncleared, a file's LF
+    # a line; a console that cannot be written ends the program with the I/O code of a failed
+    # write, and says which output failed.
     "no_terminal": (lambda args, display, window, intro: key(display, window, "Return"), 0,
-                    b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)),
+                    b"".join(line.encode() + b"\n" for line in CLOSING_LINES)),
     # A terminal that terminfo says cannot clear or move its cursor: plain lines, uncleared.
     "dumb_terminal": (lambda args, display, window, intro: key(display, window, "Return"), 0,
                       b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)),
@@ -518,6 +526,13 @@ ENDINGS = {
                 -signal.SIGTERM, b""),
     "sighup": (lambda args, display, window, intro: intro.process.send_signal(signal.SIGHUP),
                -signal.SIGHUP, b""),
+}
+
+
+# What the cases of ENDINGS say on standard error, one line a list item; nothing where not listed.
+STDERR = {
+    "console_fails": ["zorvane-intro: cannot write the closing text to standard output: "
+                      "No space left on device"],
 }
 
 

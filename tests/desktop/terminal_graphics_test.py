@@ -120,6 +120,11 @@ class Terminal:
     def log(self):
         return open(self.log_path).read() if os.path.exists(self.log_path) else ""
 
+    def placed(self):
+        """The last way and size of the picture the intro's log tells, or ""."""
+        told = [line for line in self.log().split("\n") if line.startswith("terminal picture now:")]
+        return told[-1] if told else ""
+
     def wait_for(self, condition, what, timeout=30):
         give_up = time.monotonic() + timeout
         while True:
@@ -207,7 +212,8 @@ def xterm_case(args):
     if os.path.exists(printed):
         os.remove(printed)
     with Xvfb() as xvfb:
-        # 170x50 cells of 6x13 pixels: room for three times the frame above the last row.
+        # 170x50 cells of 6x13 pixels: room for twice the frame at 4:3 (640x480) above the last
+        # row; xterm's window is its text area and a border of 2 pixels.
         terminal = Terminal(args, xvfb, [
             "xterm", "-ti", "vt340", "-bg", "#" + BACKGROUND, "-geometry", "170x50",
             "-xrm", "XTerm*printerCommand: cat > " + printed, "-xrm", "XTerm*printAttributes: 0",
@@ -216,11 +222,22 @@ def xterm_case(args):
             log = terminal.start("printf '\\033[i';")  # the screen's text, printed once it ends
             check("terminal picture: sixel," in log, "sixel not chosen: %r" % log)
             box = terminal.check_picture(frames, xterm_colour, "xterm-170x50")
-            check(box[2:] == (960, 600), "the picture is %dx%d, not three times the frame" % box[2:])
-            terminal.resize(664, 524)  # 110x40 cells: twice the frame
+            check(box[2:] == (640, 480), "the picture is %dx%d, not twice the frame at 4:3" % box[2:])
+            # Smaller: once the frame at 4:3; smaller than that: half blocks; and back to the
+            # first size, where xterm's largest image (its window's size when asked) has grown.
+            terminal.resize(6 * 80 + 4, 13 * 30 + 4)
             time.sleep(0.5)
-            box = terminal.check_picture(frames, xterm_colour, "xterm-110x40")
-            check(box[2:] == (640, 400), "after the resize the picture is %dx%d" % box[2:])
+            box = terminal.check_picture(frames, xterm_colour, "xterm-80x30")
+            check(box[2:] == (320, 240), "in 80x30 cells the picture is %dx%d" % box[2:])
+            terminal.resize(300, 200)
+            terminal.wait_for(lambda: terminal.placed().startswith("terminal picture now: blocks"),
+                              "half blocks in a terminal smaller than the frame")
+            terminal.resize(6 * 170 + 4, 13 * 50 + 4)
+            terminal.wait_for(lambda: terminal.placed() == "terminal picture now: sixel, 640x480 pixels",
+                              "sixel again")
+            time.sleep(0.3)
+            box = terminal.check_picture(frames, xterm_colour, "xterm-170x50-again")
+            check(box[2:] == (640, 480), "grown back, the picture is %dx%d" % box[2:])
             terminal.press_key()
             check(terminal.status() == 0, "status %d after a key" % terminal.status())
             terminal.wait_for(lambda: os.path.exists(printed) and os.path.getsize(printed) > 0,

@@ -229,7 +229,7 @@ def job_control(args, pane):
         check(pane.intro_state() is None, "stopped in the background, with nothing to draw with")
         status = pane.run("wait %d; echo $?" % pane.intro)
         check(status == "1", "status %s" % status)
-        check(any("cannot move its cursor" in line for line in pane.lines()),
+        check("cannot move its cursor" in "".join(pane.lines()),  # wrapped at the pane's width
               "no line saying why; the pane shows %r" % pane.lines())
         pane.check_mode("after the end")
         return
@@ -335,6 +335,9 @@ def after_drain(args):
     are still waiting after it has ended."""
     with intro_in_pty(args) as (master, slave, intro):
         check(b"\x1b[?1049h" in read_for(master, 1.0), "no picture in the terminal")
+        # This terminal answers nothing: once the intro has found that out (its requests after
+        # the first frames go unanswered for two seconds), it writes whatever the terminal takes.
+        read_for(master, 2.5)
         fill = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
         for chunk in (b"." * 4096, b"."):
             try:
@@ -407,10 +410,33 @@ def no_picture(args):
                   % (term, shown[:100]))
             lines = intro.stderr.read().decode(errors="replace").splitlines()
             check(intro.returncode == 1, "TERM=%s: status %s" % (term, intro.returncode))
-            check(len(lines) == 1 and lines[0].startswith("zorvane-intro: cannot open a window: ")
-                  and "TERM" in lines[0], "TERM=%s: standard error %r" % (term, lines))
+            # No window was asked for (no DISPLAY): the terminal's reason, in its own words.
+            check(len(lines) == 1 and lines[0].startswith("zorvane-intro: cannot draw in the terminal: ")
+                  and "TERM" in lines[0] and "cannot open a window" not in lines[0],
+                  "TERM=%s: standard error %r" % (term, lines))
             check(shown == b"", "TERM=%s: the terminal was sent %r" % (term, shown[:100]))
             print("TERM=%s: %s" % (term or " (unset)", lines[0]))
+
+
+def window_failed(args):
+    """A window asked for (DISPLAY names a server that is not there) that cannot open: the
+    picture is drawn in the terminal, and once it has ended one line on standard error says why,
+    not before."""
+    unused = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+    with intro_in_pty(args, {"DISPLAY": ":%d" % unused}) as (master, _, intro):
+        check(b"\x1b[?1049h" in read_for(master, 1.5), "no picture in the terminal")
+        early = select.select([intro.stderr], [], [], 0)[0]
+        check(not early, "standard error while the picture shows: %r"
+              % (intro.stderr.read1(200) if early else b""))
+        os.write(master, b"x")
+        until_end(master, intro)
+        check(intro.returncode == 0, "status %s after the key" % intro.returncode)
+        lines = intro.stderr.read().decode(errors="replace").splitlines()
+        expected = "zorvane-intro: the picture was drawn in the terminal instead: " \
+                   "cannot open a window: DISPLAY=:%d: " % unused
+        check(len(lines) == 1 and lines[0].startswith(expected), "standard error %r, expected one "
+              "line beginning %r" % (lines, expected))
+        print(lines[0])
 
 
 def charsets(args):
@@ -523,7 +549,7 @@ def main():
     pane = None
     try:
         alone = {"stalled": stalled, "after_drain": after_drain, "no_picture": no_picture,
-                 "charsets": charsets}
+                 "charsets": charsets, "window_failed": window_failed}
         if args.case in alone:
             alone[args.case](args)
             print("ok:", args.case)

@@ -99,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const TtySixelPlace place =
         tty_sixel_place(cols, rows, cell.width, cell.height, whole.graphic_width, whole.graphic_height);
-    if (place.scale < 1 || (place.scale > 1 && (320LL * place.scale > across || 200LL * place.scale > down))) {
+    // Scale 0: not even 320x240 fits, and the terminal gets half blocks.
+    if (place.scale < 0 ||
+        (place.scale > 0 && (320LL * place.scale > across || tty_sixel_row_top(200, place.scale) > down))) {
         fuzz_fail("the sixel picture is larger than the text area",
                   where + "\nscale " + std::to_string(place.scale));
     }

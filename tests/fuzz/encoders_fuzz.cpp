@@ -82,20 +82,24 @@ void check_sixel(int cols, int rows, int cell_width, int cell_height, int larges
                              std::to_string(largest_width) + "x" + std::to_string(largest_height) +
                              ": at " + std::to_string(place.left) + "," + std::to_string(place.top) +
                              " scale " + std::to_string(place.scale);
-    if (place.scale < 1) {
-        fuzz_fail("a sixel scale below 1", what);
+    if (place.scale < 0) {
+        fuzz_fail("a negative sixel scale", what);
+    }
+    if (place.scale == 0) {
+        return;  // not even 320x240 fits: the terminal gets half blocks
     }
     if (cols <= 0 || rows <= 0 || cell_width <= 0 || cell_height <= 0) {
-        return;
+        fuzz_fail("a sixel picture placed in a terminal without cells", what);
     }
     if (place.left < 0 || place.top < 0 || place.left >= cols || place.top >= rows) {
         fuzz_fail("the sixel picture does not start inside the terminal", what);
     }
     const long long width = static_cast<long long>(cols) * cell_width;
     const long long height = static_cast<long long>(rows) * cell_height;
-    if (place.scale > 1 && (320LL * place.scale > width || 200LL * place.scale > height ||
-                            (largest_width > 0 && largest_height > 0 &&
-                             (320LL * place.scale > largest_width || 200LL * place.scale > largest_height)))) {
+    const long long picture_height = tty_sixel_row_top(200, place.scale);
+    if (320LL * place.scale > width || picture_height > height ||
+        (largest_width > 0 && largest_height > 0 &&
+         (320LL * place.scale > largest_width || picture_height > largest_height))) {
         fuzz_fail("the sixel picture is larger than the terminal or its largest image", what);
     }
     if (!encode) {
@@ -107,7 +111,7 @@ void check_sixel(int cols, int rows, int cell_width, int cell_height, int larges
     sixel.draw(frame.data(), out);
     // Each band of six pixel rows sends each colour it has at most once across the picture.
     const long long picture_width = 320LL * place.scale;
-    const long long bands = (200LL * place.scale + 5) / 6;
+    const long long bands = (static_cast<long long>(tty_sixel_row_top(200, place.scale)) + 5) / 6;
     const long long bound = 256LL * 24 + bands * 256 * (picture_width + 8) + 200;
     if (out.empty() || static_cast<long long>(out.size()) > bound) {
         fuzz_fail("a sixel frame's bytes are not bounded by its picture", what + ": " + std::to_string(out.size()));

@@ -126,19 +126,27 @@ uint8_t xterm_nearest(uint32_t rgb) {
     return static_cast<uint8_t>(tty_nearest(TtyColour::xterm_256, rgb));
 }
 
-TtyBox tty_placement(int cols, int rows) {
+TtyBox tty_placement(int cols, int rows, int cell_width, int cell_height) {
     if (cols <= 0 || rows <= 0) {
         return {};
     }
-    // A cell is one square pixel wide and two tall: a 4:3 picture of height h cells is 8h/3
-    // cells wide.
-    int height = rows;
-    int width = (8 * height + 1) / 3;
+    if (cell_width <= 0 || cell_height <= 0) {
+        cell_width = 8;
+        cell_height = 16;
+    }
+    // A 4:3 picture of height h cells is 4 h cell_height / (3 cell_width) cells wide, rounded to
+    // the nearest; where that is too wide, the height that the full width takes.
+    const int64_t w = cell_width;
+    const int64_t h = cell_height;
+    int64_t height = rows;
+    int64_t width = (8 * height * h + 3 * w) / (6 * w);
     if (width > cols) {
         width = cols;
-        height = std::max(1, (3 * width + 4) / 8);
+        height = std::max<int64_t>(1, std::min<int64_t>(rows, (6 * width * w + 4 * h) / (8 * h)));
     }
-    return {(cols - width) / 2, (rows - height) / 2, width, height};
+    width = std::max<int64_t>(1, width);
+    return {static_cast<int>((cols - width) / 2), static_cast<int>((rows - height) / 2),
+            static_cast<int>(width), static_cast<int>(height)};
 }
 
 TtySpan tty_columns(const TtyBox& placement, int cell_column) {
@@ -188,15 +196,17 @@ TtyPicture::TtyPicture(TtyColour colour, bool utf8, const TtyTerminal* terminal)
     }
 }
 
-void TtyPicture::resize(int cols, int rows) {
+void TtyPicture::resize(int cols, int rows, int cell_width, int cell_height) {
     cols = std::max(cols, 0);
     rows = std::max(rows, 0);
-    if (cols == cols_ && rows == rows_) {
+    if (cols == cols_ && rows == rows_ && cell_width == cell_width_ && cell_height == cell_height_) {
         return;
     }
     cols_ = cols;
     rows_ = rows;
-    placement_ = tty_placement(cols, rows);
+    cell_width_ = cell_width;
+    cell_height_ = cell_height;
+    placement_ = tty_placement(cols, rows, cell_width, cell_height);
     columns_.resize(static_cast<size_t>(placement_.cols));
     for (int c = 0; c < placement_.cols; ++c) {
         columns_[static_cast<size_t>(c)] = tty_columns(placement_, c);

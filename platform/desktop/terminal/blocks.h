@@ -2,8 +2,8 @@
 //
 // Each character cell shows two pixel rows: U+2580 (upper half block) in the upper pixel's colour
 // on the lower pixel's colour, or a space on their colour when they are alike. The picture is
-// scaled to the largest 4:3 area that fits, taking a cell as one pixel wide and two tall, and
-// centred on black. Only cells that differ from the last drawn frame are sent, grouped by colour
+// scaled to the largest 4:3 area that fits, from the cell's size in pixels where the terminal
+// tells it (else taking a cell as twice as tall as wide), and centred on black. Only cells that differ from the last drawn frame are sent, grouped by colour
 // and in screen order within a colour, so that few colour changes and short cursor moves do.
 #pragma once
 
@@ -26,9 +26,10 @@ uint8_t xterm_nearest(uint32_t rgb);
 // Colour n of the xterm 256 as 0xRRGGBB.
 uint32_t xterm_rgb(uint8_t n);
 
-// Where the picture lies in a terminal of cols x rows cells: its top-left cell and its size in
-// cells (rows cells hold 2 * rows pixel rows). Empty for a terminal without cells.
-TtyBox tty_placement(int cols, int rows);
+// Where the picture lies in a terminal of cols x rows cells of cell_width x cell_height pixels:
+// its top-left cell and its size in cells (rows cells hold 2 * rows pixel rows), 4:3 to within a
+// cell. Empty for a terminal without cells.
+TtyBox tty_placement(int cols, int rows, int cell_width = 8, int cell_height = 16);
 
 // The frame columns a cell column of the picture covers, and the frame rows one of its
 // 2 * rows pixel rows covers: [first, end), never empty. Side by side they cover the frame
@@ -54,8 +55,9 @@ public:
     // without one xterm's (ECMA-48).
     explicit TtyPicture(TtyColour colour, bool utf8 = true, const TtyTerminal* terminal = nullptr);
 
-    // The terminal's size in cells. A change repaints every cell at the next draw.
-    void resize(int cols, int rows);
+    // The terminal's size in cells, and a cell's in pixels. A change repaints every cell at the
+    // next draw.
+    void resize(int cols, int rows, int cell_width = 8, int cell_height = 16);
 
     // Forgets what the terminal shows (after a clear, or when it may have been disturbed): the
     // next draw repaints every cell and sets its colours afresh.
@@ -105,6 +107,8 @@ private:
     int brightness_[256];
     int cols_ = 0;
     int rows_ = 0;
+    int cell_width_ = 8;
+    int cell_height_ = 16;
     TtyBox placement_;
     std::vector<TtySpan> columns_;  // per picture column, the frame columns it covers
     std::vector<TtySpan> rows_of_;  // per picture pixel row, the frame rows it covers

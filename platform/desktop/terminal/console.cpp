@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,9 @@ char restore_bytes[256];
 volatile sig_atomic_t restore_length = 0;
 volatile sig_atomic_t screen_shown = 0;  // the restore bytes are still to be written
 TtyKeys typed;
+bool display_reads_keys = false;
+volatile sig_atomic_t expected_answers = 0;  // the display's requests the terminal still answers
+bool display_fed_keys = false;  // since the last tty_read_keys
 TtyTerminal capabilities;
 std::optional<Cp437Charset> charset;
 
@@ -203,10 +207,56 @@ void on_continue(int) {
 
 void install(int signal_number, void (*handler)(int), int flags);
 
+// Safe in a signal handler. The answers still on their way to requests the display made (over a
+// slow link) are read and dropped, for up to a second, before the terminal is given back: the
+// shell would read them as typed, and a terminal in its mode would echo them. Whatever else
+// comes meanwhile is dropped with them.
+void drop_answers() {
+    int left = expected_answers;
+    expected_answers = 0;
+    if (left <= 0 || !raw_active || tcgetpgrp(console) != getpgrp()) {
+        return;
+    }
+    const int from = keys_fd >= 0 ? keys_fd : console;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int state = 0;  // 1: after ESC; 2: in a control sequence
+    while (left > 0) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long waited =
+            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        pollfd ready{from, POLLIN, 0};
+        if (waited >= 1000 || poll(&ready, 1, static_cast<int>(1000 - waited)) <= 0) {
+            if (errno == EINTR && waited < 1000) {
+                continue;
+            }
+            break;
+        }
+        unsigned char bytes[256];
+        const ssize_t got = read(from, bytes, sizeof bytes);
+        if (got <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            const unsigned char c = bytes[i];
+            if (c == 0x1B) {
+                state = 1;
+            } else if (state == 1) {
+                state = c == '[' ? 2 : 0;
+            } else if (state == 2 && c >= 0x40 && c <= 0x7E) {
+                left -= c == 'c' || c == 'n';  // the device attributes, the operating status
+                state = 0;
+            }
+        }
+    }
+}
+
 // SIGTSTP (Ctrl+Z, kill -TSTP): the terminal given back, then stopped as by default; continued,
 // the program takes the terminal back in its main loop.
 void on_stop(int signal_number) {
     const int saved_errno = errno;
+    drop_answers();
     give_back();
     install(signal_number, SIG_DFL, 0);
     raise(signal_number);  // held until unblocked, since this handler blocks it
@@ -222,6 +272,7 @@ void on_stop(int signal_number) {
 // Installed with SA_RESETHAND: the signal, raised again, ends the program once this returns.
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
+    drop_answers();
     give_back();
     raise(signal_number);
     errno = saved_errno;
@@ -379,7 +430,23 @@ bool tty_screen_shown() {
     return screen_shown != 0;
 }
 
+void tty_keys_to_display(bool display_reads) {
+    display_reads_keys = display_reads;
+}
+
+void tty_expect_answers(int count) {
+    expected_answers = count;
+}
+
 void tty_read_keys(std::vector<uint16_t>& words) {
+    if (display_reads_keys) {
+        // A lone ESC the display handed over, once nothing more came with it.
+        if (!display_fed_keys) {
+            tty_keys_flush(typed, words);
+        }
+        display_fed_keys = false;
+        return;
+    }
     if (!raw_active) {
         return;
     }
@@ -395,6 +462,7 @@ void tty_read_keys(std::vector<uint16_t>& words) {
 }
 
 void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words) {
+    display_fed_keys = display_fed_keys || count > 0;
     tty_keys_feed(typed, bytes, count, words);
 }
 
@@ -450,7 +518,7 @@ int tty_write(const void* bytes, size_t count) {
 int tty_write_line(const uint8_t* text, uint8_t length) {
     std::string line;
     charset->encode(text, length, line);
-    line += terminal_adds_cr ? "\n" : "\r\n";
+    line += terminal_adds_cr || !terminal ? "\n" : "\r\n";  // a file or pipe takes LF
     return tty_write(line.data(), line.size());
 }
 

@@ -69,6 +69,15 @@ bool tty_screen_shown();
 // the foreground. Never waits.
 void tty_read_keys(std::vector<uint16_t>& words);
 
+// While a display reads the terminal's bytes itself (to take its answers from among the typed
+// keys), tty_read_keys leaves them to it.
+void tty_keys_to_display(bool display_reads);
+
+// How many of the display's requests (ESC [ c, ESC [ 5 n) the terminal has yet to answer: a stop
+// (SIGTSTP) or an ending signal reads and drops their answers first, for up to a second, so
+// that the shell does not read them as typed.
+void tty_expect_answers(int count);
+
 // The key words of typed bytes the display read while it sorted them from the terminal's
 // answers, decoded as those tty_read_keys reads (the terminal's character set, a sequence cut
 // off held for the next bytes), appended to words.
@@ -90,7 +99,7 @@ bool tty_take_resize();
 int tty_write(const void* bytes, size_t count);
 
 // One line of code page 437 text, in the terminal's character set, and a line end (CR LF, or LF
-// where the terminal adds the CR itself).
+// where the terminal adds the CR itself, and where the console is a file or pipe).
 // 0, or the errno of the write that failed.
 int tty_write_line(const uint8_t* text, uint8_t length);
 

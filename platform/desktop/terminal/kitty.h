@@ -1,9 +1,10 @@
-// kitty.h -- the 320x200 picture as a kitty graphics image, which the terminal scales.
+// kitty.h -- the 320x200 picture as kitty graphics images, which the terminal scales.
 //
-// Each frame goes as one image of its own 320x200 pixels in 24-bit colour, zlib-compressed and
-// sent in chunks, placed over the largest 4:3 box of whole cells that fits, centred: the
-// terminal stretches it over those cells. Every frame takes the one image number, so the
-// terminal replaces the image it shows and keeps no other.
+// Images of 320x200 pixels, indexed-colour PNGs holding only the colours they use, sent in
+// chunks and placed over the largest 4:3 box of whole cells that fits, centred: the terminal
+// stretches them over those cells. The first frame at a place is the base; each frame after it
+// goes as its differences from the base, transparent elsewhere, drawn over it. Each of the two
+// keeps its image number, so the terminal replaces what it shows and keeps no other.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,9 @@
 // cols x rows cells whose shape comes nearest 4:3, centred; empty without cells.
 TtyBox tty_kitty_box(int cols, int rows, int cell_width, int cell_height);
 
-// The image number every frame is sent with.
+// The image numbers the frames are sent with: the base, and the frame's differences from it.
 inline constexpr int tty_kitty_image = 7031;
+inline constexpr int tty_kitty_overlay = 7032;
 
 // What deletes the image and frees its pixels in the terminal, and ends an unfinished command
 // first: for every way out.
@@ -38,11 +40,16 @@ public:
     void draw(const uint8_t* frame, std::string& out);
 
 private:
+    bool encode_png(const uint8_t* frame, const uint8_t* base);
+    void put_image(int image, int z, std::string& out);
+
     TtyBox box_;
     bool sent_ = false;
     std::vector<uint8_t> last_;      // the frame shown
-    std::vector<uint8_t> rgb_;       // the frame in 24-bit colour
+    std::vector<uint8_t> base_;      // the frame the base image shows
+    std::vector<uint8_t> rows_;      // the frame's rows of colour numbers, each after its filter
     std::vector<uint8_t> packed_;    // compressed
+    std::vector<uint8_t> png_;
     std::string base64_;
     uint8_t colours_[256][3];
 };

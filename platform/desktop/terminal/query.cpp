@@ -113,9 +113,14 @@ bool TtyAnswers::take(const std::string& sequence) {
     const std::vector<int> n = numbers(parameters);
     if (final == 'c' && private_marker) {
         abilities_.answered = true;
+        ++device_answers_;
         for (size_t i = 1; i < n.size(); ++i) {
             abilities_.sixel = abilities_.sixel || n[i] == 4;
         }
+        return true;
+    }
+    if (final == 'n' && !private_marker && parameters == "0") {
+        ++status_answers_;
         return true;
     }
     // A size out of bounds is an answer all the same, and records nothing: as if none had come.

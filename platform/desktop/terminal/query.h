@@ -48,6 +48,11 @@ public:
     void finish(std::string& keys);
 
     const TtyAbilities& abilities() const { return abilities_; }
+    // How many device attributes (ESC [ ? ... c) and operating status reports (ESC [ 0 n, the
+    // answer to ESC [ 5 n) have come; and whether a sequence cut off is held.
+    int device_answers() const { return device_answers_; }
+    int status_answers() const { return status_answers_; }
+    bool holding() const { return !held_.empty(); }
 
 private:
     // True when the sequence held (ESC to its end) was an answer, which it records.
@@ -55,6 +60,8 @@ private:
 
     TtyAbilities abilities_;
     std::string held_;
+    int device_answers_ = 0;
+    int status_answers_ = 0;
 };
 
 // Writes the questions to out and reads the answers from in (opened not to wait on reads, so that

@@ -11,31 +11,31 @@
 #include "platform/common/vga_palette.h"
 #include "platform/desktop/terminal/terminfo.h"
 
-namespace {
-
-}  // namespace
-
 TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height,
                               int largest_width, int largest_height) {
     if (cols <= 0 || rows <= 0 || cell_width <= 0 || cell_height <= 0) {
-        return {};
+        return {0, 0, 0};
     }
-    // Worked out in 64 bits from sizes no terminal exceeds (2^24), so that nothing overflows;
-    // the scale at most what keeps the picture's width an int.
+    // Worked out in 64 bits from sizes no terminal exceeds (2^24), so that nothing overflows; the
+    // scale at most what keeps the picture's rows (tty_sixel_row_top) within an int.
     constexpr int most = 1 << 24;
+    constexpr long long most_scale = INT_MAX / (12 * screen_height);
     const long long cw = std::min(cell_width, most);
     const long long ch = std::min(cell_height, most);
     const long long width = std::min(cols, most) * cw;
     const long long height = std::min(rows > 1 ? rows - 1 : rows, most) * ch;
-    long long scale = std::min(width / screen_width, height / screen_height);
+    const long long picture_height = tty_sixel_row_top(screen_height, 1);  // 240
+    long long scale = std::min({width / screen_width, height / picture_height, most_scale});
     if (largest_width > 0 && largest_height > 0) {
         scale = std::min({scale, static_cast<long long>(largest_width / screen_width),
-                          static_cast<long long>(largest_height / screen_height)});
+                          static_cast<long long>(largest_height / picture_height)});
     }
-    scale = std::clamp(scale, 1LL, static_cast<long long>(INT_MAX / screen_width));
-    return {static_cast<int>(std::max(0LL, (width - scale * screen_width) / 2 / cw)),
-            static_cast<int>(std::max(0LL, (height - scale * screen_height) / 2 / ch)),
-            static_cast<int>(scale)};
+    if (scale < 1) {
+        return {0, 0, 0};
+    }
+    const int s = static_cast<int>(scale);
+    return {static_cast<int>((width - scale * screen_width) / 2 / cw),
+            static_cast<int>((height - tty_sixel_row_top(screen_height, s)) / 2 / ch), s};
 }
 
 std::string tty_sixel_erase() {
@@ -69,7 +69,8 @@ void TtySixel::place(const TtySixelPlace& place) {
 }
 
 void TtySixel::draw(const uint8_t* frame, std::string& out) {
-    if (output_ == nullptr || (sent_ && std::memcmp(last_.data(), frame, frame_bytes) == 0)) {
+    if (output_ == nullptr || place_.scale < 1 ||
+        (sent_ && std::memcmp(last_.data(), frame, frame_bytes) == 0)) {
         return;
     }
     if (!sent_) {
@@ -97,15 +98,16 @@ void TtySixel::draw(const uint8_t* frame, std::string& out) {
     }
     const int s = place_.scale;
     const int width = screen_width * s;
-    const int height = screen_height * s;
+    const int height = tty_sixel_row_top(screen_height, s);
     scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < screen_height; ++y) {
-        uint8_t* row = &scaled_[static_cast<size_t>(y) * s * width];
+        const int top = tty_sixel_row_top(y, s);
+        uint8_t* row = &scaled_[static_cast<size_t>(top) * static_cast<size_t>(width)];
         for (int x = 0; x < screen_width; ++x) {
             std::memset(row + x * s, number[frame[y * screen_width + x]], static_cast<size_t>(s));
         }
-        for (int copy = 1; copy < s; ++copy) {
-            std::memcpy(row + copy * width, row, static_cast<size_t>(width));
+        for (int copy = top + 1; copy < tty_sixel_row_top(y + 1, s); ++copy) {
+            std::memcpy(row + (copy - top) * width, row, static_cast<size_t>(width));
         }
     }
 

@@ -1,8 +1,12 @@
-// sixel.h -- the 320x200 picture as DEC sixel graphics, scaled by a whole factor.
+// sixel.h -- the 320x200 picture as DEC sixel graphics at 4:3, each of its pixels whole pixels.
 //
-// Each frame is one sixel image, encoded by libsixel, of the frame scaled by the largest whole
-// factor that fits the text area (less its last row, where a terminal may drop a band or
-// scroll), centred on whole cells; its palette holds only the colours the frame uses.
+// Each frame is one sixel image, encoded by libsixel, of the frame at 4:3: each picture column
+// becomes scale pixel columns, and each picture row 1.2 * scale pixel rows, rounded where that is
+// not whole (rows of two heights), so that the picture is 320 * scale by 240 * scale. The largest
+// whole scale that fits the text area (less its last row, where a terminal may drop a band or
+// scroll) and the terminal's largest image is taken, centred on whole cells; where not even one
+// fits, the terminal is too small for sixel and the picture is drawn in half blocks instead.
+// The image's palette holds only the colours the frame uses.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +16,18 @@
 struct sixel_output;
 struct sixel_dither;
 
-// Where the picture lies: its top-left cell and how many pixels a frame pixel becomes.
+// Where the picture lies: its top-left cell, and how many pixel columns a frame column becomes
+// (0: the picture does not fit).
 struct TtySixelPlace {
     int left = 0;
     int top = 0;
     int scale = 1;
 };
+
+// The first pixel row of frame row (0 to 200; 200 gives the picture's height) at scale.
+inline int tty_sixel_row_top(int row, int scale) {
+    return (12 * row * scale + 5) / 10;
+}
 
 // For a terminal of cols x rows cells of cell_width x cell_height pixels whose largest sixel
 // image is largest_width x largest_height pixels (0 when it did not say).

@@ -51,7 +51,7 @@ bool start_video(char* why, size_t why_size) {
         const char* variable;
     };
     const Desktop desktops[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
-    std::snprintf(why, why_size, "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    std::snprintf(why, why_size, "no X or Wayland display: DISPLAY and WAYLAND_DISPLAY are not set");
     for (const Desktop& desktop : desktops) {
         const char* where = SDL_getenv(desktop.variable);
         if (where == nullptr || where[0] == '\0') {
@@ -62,6 +62,17 @@ bool start_video(char* why, size_t why_size) {
             return true;
         }
         std::snprintf(why, why_size, "%s=%s: %s", desktop.variable, where, SDL_GetError());
+    }
+    return false;
+}
+
+// A window is asked for where a desktop's variable names a display, or SDL_VIDEODRIVER a driver.
+bool vid_wanted() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = SDL_getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            return true;
+        }
     }
     return false;
 }
@@ -104,6 +115,16 @@ bool render_node_usable() {
     }
     closedir(dri);
     return usable;
+}
+
+// SDL's Wayland driver has no window surface of its own (without framebuffer acceleration, which
+// is off here): where there is no GPU, the window surface there is the one SDL keeps itself, a
+// texture of the window's size that Mesa's software rasteriser (through EGL) copies to the
+// window. The frame is scaled into it on the CPU, as into an X window's; one copy of the window
+// costs the rasteriser less than the two passes of the GPU's way.
+bool wayland_needs_gl() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "wayland") == 0;
 }
 
 // The renderer for a GPU, or null for the window surface's way. Where OpenGL could only draw on
@@ -155,10 +176,18 @@ bool vid_open(char* why, size_t why_size) {
     if (opened) {
         SDL_SetWindowMinimumSize(window, 320, 240);
         renderer = gpu_renderer();
+        if (renderer == nullptr && wayland_needs_gl()) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        }
         opened = renderer != nullptr ? presenter_open(presenter, renderer) : SDL_GetWindowSurface(window) != nullptr;
     }
     if (!opened) {
-        std::snprintf(why, why_size, "%s", SDL_GetError());
+        const char* error = SDL_GetError();
+        if (error[0] == '\0') {
+            error = wayland_needs_gl() ? "no OpenGL renderer for a Wayland window"
+                                       : "no surface for the window";
+        }
+        std::snprintf(why, why_size, "%s", error);
         vid_close();
         return false;
     }
@@ -212,4 +241,5 @@ void window_toggle_fullscreen() {
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-const Display sdl_display = {"window", vid_open, vid_show, window_poll_input, vid_close, nullptr};
+const Display sdl_display = {"window",   "cannot open a window", vid_wanted,      vid_open,
+                             vid_show,   window_poll_input,      vid_close,       nullptr};

@@ -1,13 +1,16 @@
 // graphics_test.cpp -- the terminal's answers and the choice of way; the kitty and sixel
 // pictures decoded again, every frame of the loop, against the frames themselves.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sixel/sixel.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +92,31 @@ TEST(TtyAnswers, AnswersAreTakenAndEveryOtherByteIsAKeyWhateverTheReadsCutThemIn
             expect_abilities(c, answers.abilities(), keys);
         }
     }
+}
+
+// While the picture shows, each frame's request is answered by the device attributes and the
+// last by the operating status: each answer counted, the keys between kept in order, however
+// the reads cut them; a sequence cut off is held until more comes.
+TEST(TtyAnswers, RequestsAnswersAreCountedAmongTheKeys) {
+    const std::string bytes = "a\x1B[?62;4c\x1B[A\x1B[?63;1;2;4;6cb\x1B[0n\x1B[1n\x1B[?62;4c";
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t piece : {bytes.size(), size_t{1}, size_t{4}}) {
+        SCOPED_TRACE(piece);
+        TtyAnswers answers;
+        std::string keys;
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            answers.feed(data + at, std::min(piece, bytes.size() - at), keys);
+        }
+        EXPECT_FALSE(answers.holding());
+        EXPECT_EQ(answers.device_answers(), 3);
+        EXPECT_EQ(answers.status_answers(), 1);
+        EXPECT_EQ(keys, "a\x1B[Ab\x1B[1n") << "the keys, and a status that is no answer of ours";
+    }
+    TtyAnswers cut;
+    std::string keys;
+    cut.feed(data + 1, 4, keys);  // ESC [ ? 6
+    EXPECT_TRUE(cut.holding());
+    EXPECT_EQ(keys, "");
 }
 
 // The questions go out, and the wait ends with the device attributes, long before the timeout.
@@ -207,7 +235,8 @@ TEST(TtyPlace, KittyBoxIsTheLargestNearly43BoxOfWholeCellsCentred) {
     }
 }
 
-// Sizes no terminal has still give a box inside the terminal, and one cell at least.
+// Sizes no terminal has still give a kitty box inside the terminal, one cell at least, and a sixel
+// place inside it or none.
 TEST(TtyPlace, KittyBoxAndSixelPlaceStayInsideAtAnySize) {
     const int sizes[] = {1, 2, 7, 100, 65535, 1 << 24, (1 << 24) + 1, INT_MAX};
     for (int cols : sizes) {
@@ -219,7 +248,8 @@ TEST(TtyPlace, KittyBoxAndSixelPlaceStayInsideAtAnySize) {
                                 box.cols <= cols - box.left && box.rows <= rows - box.top)
                         << cols << "x" << rows << " cells of " << width << "x" << height;
                     const TtySixelPlace p = tty_sixel_place(cols, rows, width, height);
-                    EXPECT_TRUE(p.scale >= 1 && p.left >= 0 && p.left < cols && p.top >= 0 && p.top < rows)
+                    EXPECT_TRUE(p.scale >= 0 && p.left >= 0 && p.top >= 0 &&
+                                (p.scale == 0 || (p.left < cols && p.top < rows)))
                         << cols << "x" << rows << " cells of " << width << "x" << height;
                 }
             }
@@ -227,26 +257,42 @@ TEST(TtyPlace, KittyBoxAndSixelPlaceStayInsideAtAnySize) {
     }
 }
 
-TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAboveTheLastRowCentred) {
+// The picture is 320 s x 240 s pixels: s the largest whole factor that fits above the last row
+// (and within the terminal's largest image), none where not even 320x240 does.
+TEST(TtyPlace, SixelScaleIsTheLargestWholeFactorAt43AboveTheLastRowCentred) {
     const struct {
         int cols, rows, cell_width, cell_height;
         TtySixelPlace place;
         int largest_width = 0, largest_height = 0;
     } cases[] = {
-        {200, 60, 10, 20, {52, 14, 3}, 1000, 1000},  // no larger than the terminal's largest
-        {80, 25, 6, 13, {13, 4, 1}},    // 480x312 above the last row
-        {160, 48, 6, 13, {0, 0, 3}},    // 960x611: just 3x
-        {160, 47, 6, 13, {26, 7, 2}},   // 598 rows of pixels: 2x
-        {200, 60, 10, 20, {20, 4, 5}},  // 2000x1180
-        {40, 10, 8, 16, {0, 0, 1}},     // too small even for 1x: 1x, cut off
-        {3000, 24, 999999, 20, {1499, 1, 2}},  // 3000 * 999999 does not fit an int
+        {200, 60, 10, 20, {52, 11, 3}, 1000, 1000},  // no larger than the terminal's largest
+        {80, 25, 6, 13, {13, 2, 1}},    // 480x312 above the last row
+        {80, 25, 8, 16, {20, 4, 1}},    // 640x384: 480 rows would not fit
+        {160, 48, 6, 13, {26, 5, 2}},   // 960x611
+        {170, 50, 6, 13, {31, 6, 2}, 1020, 480},   // xterm's graphic area, just 2x
+        {170, 50, 6, 13, {58, 15, 1}, 1020, 479},
+        {200, 60, 10, 20, {36, 5, 4}},  // 2000x1180
+        {40, 10, 8, 16, {0, 0, 0}},     // 320x144: too small even for 1x
+        {49, 15, 6, 13, {0, 0, 0}},     // 294x182
+        {3000, 24, 999999, 20, {1499, 5, 1}},  // 3000 * 999999 does not fit an int
     };
     for (const auto& c : cases) {
         const TtySixelPlace p = tty_sixel_place(c.cols, c.rows, c.cell_width, c.cell_height,
                                                 c.largest_width, c.largest_height);
-        EXPECT_EQ(p.left, c.place.left) << c.cols << "x" << c.rows;
-        EXPECT_EQ(p.top, c.place.top) << c.cols << "x" << c.rows;
         EXPECT_EQ(p.scale, c.place.scale) << c.cols << "x" << c.rows;
+        if (p.scale > 0) {
+            EXPECT_EQ(p.left, c.place.left) << c.cols << "x" << c.rows;
+            EXPECT_EQ(p.top, c.place.top) << c.cols << "x" << c.rows;
+        }
+    }
+    // Each frame row 1.2 s pixel rows, of two heights where that is not whole, 240 s in all.
+    for (int scale = 1; scale <= 6; ++scale) {
+        EXPECT_EQ(tty_sixel_row_top(200, scale), 240 * scale);
+        for (int row = 0; row < 200; ++row) {
+            const int height = tty_sixel_row_top(row + 1, scale) - tty_sixel_row_top(row, scale);
+            EXPECT_TRUE(height == 12 * scale / 10 || height == (12 * scale + 9) / 10)
+                << "row " << row << " at " << scale;
+        }
     }
 }
 
@@ -274,60 +320,116 @@ std::string base64_decode(const std::string& text) {
     return out;
 }
 
-// What a kitty terminal makes of the bytes: the cursor move before the commands, the first
-// command's keys, and the image's pixels, checked against the protocol's rules for chunks.
+// What a kitty terminal makes of the bytes: the images it keeps, by number, each decoded from
+// its PNG, and shown one over the other by z-index; the commands checked against the protocol's
+// rules for chunks.
 struct KittyImage {
-    std::string cursor;
-    std::map<std::string, std::string> keys;
-    std::string rgb;
+    std::map<std::string, std::string> keys;  // the first chunk's
+    std::string rgba;
 };
 
-KittyImage parse_kitty(const std::string& bytes) {
-    KittyImage image;
+struct KittyTerminal {
+    std::map<int, KittyImage> images;
+    std::string cursor;  // the bytes before the first command of the last feed
+
+    void feed(const std::string& bytes);
+    // The images composed over black, as 24-bit pixels: empty without an image of 320x200.
+    std::string shown() const;
+};
+
+std::map<std::string, std::string> parse_keys(const std::string& list) {
+    std::map<std::string, std::string> keys;
+    const std::string all = list + ",";
+    for (size_t k = 0; k < all.size();) {
+        const size_t comma = all.find(',', k);
+        const std::string pair = all.substr(k, comma - k);
+        keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
+        k = comma + 1;
+    }
+    return keys;
+}
+
+std::string decode_png(const std::string& png) {
+    png_image read;
+    std::memset(&read, 0, sizeof read);
+    read.version = PNG_IMAGE_VERSION;
+    std::string rgba;
+    EXPECT_NE(png_image_begin_read_from_memory(&read, png.data(), png.size()), 0) << read.message;
+    read.format = PNG_FORMAT_RGBA;
+    EXPECT_EQ(read.width, 320u);
+    EXPECT_EQ(read.height, 200u);
+    if (read.width == 320 && read.height == 200) {
+        rgba.resize(PNG_IMAGE_SIZE(read));
+        EXPECT_NE(png_image_finish_read(&read, nullptr, rgba.data(), 0, nullptr), 0) << read.message;
+    }
+    png_image_free(&read);
+    return rgba;
+}
+
+void KittyTerminal::feed(const std::string& bytes) {
     size_t at = bytes.find("\x1B_G");
-    image.cursor = bytes.substr(0, at);
+    cursor = bytes.substr(0, at);
     std::string payload;
-    bool more = true;
-    bool first = true;
+    std::map<std::string, std::string> first;
+    bool more = false;
     while (at != std::string::npos) {
-        EXPECT_TRUE(more) << "a command after the last chunk";
         const size_t end = bytes.find("\x1B\\", at);
+        ASSERT_NE(end, std::string::npos);
         const std::string command = bytes.substr(at + 3, end - at - 3);
         const size_t semicolon = command.find(';');
-        std::map<std::string, std::string> keys;
-        std::string list = command.substr(0, semicolon) + ",";
-        for (size_t k = 0; k < list.size();) {
-            const size_t comma = list.find(',', k);
-            const std::string pair = list.substr(k, comma - k);
-            keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
-            k = comma + 1;
-        }
-        const std::string chunk = command.substr(semicolon + 1);
+        const std::map<std::string, std::string> keys = parse_keys(command.substr(0, semicolon));
+        const std::string chunk = semicolon == std::string::npos ? "" : command.substr(semicolon + 1);
         EXPECT_LE(chunk.size(), 4096u);
-        more = keys["m"] == "1";
         if (more) {
-            EXPECT_EQ(chunk.size() % 4, 0u) << "a chunk but the last cut inside base64";
-        }
-        if (first) {
-            image.keys = keys;
-        } else {
             EXPECT_EQ(keys.size(), 1u) << "a later chunk has keys of its own";
+        } else {
+            first = keys;
+            payload.clear();
         }
-        first = false;
-        payload += chunk;
+        if (first.at("a") == "d") {
+            EXPECT_EQ(first.at("d"), "I");
+            images.erase(std::stoi(first.at("i")));
+        } else {
+            EXPECT_EQ(first.at("a"), "T");
+            more = keys.at("m") == "1";
+            if (more) {
+                EXPECT_EQ(chunk.size() % 4, 0u) << "a chunk but the last cut inside base64";
+            }
+            payload += chunk;
+            if (!more) {
+                EXPECT_EQ(first.at("f"), "100");
+                images[std::stoi(first.at("i"))] = KittyImage{first, decode_png(base64_decode(payload))};
+            }
+        }
         at = end + 2;
         EXPECT_TRUE(at == bytes.size() || bytes.compare(at, 3, "\x1B_G") == 0);
         at = at < bytes.size() ? at : std::string::npos;
     }
     EXPECT_FALSE(more) << "no last chunk";
-    const std::string packed = base64_decode(payload);
-    image.rgb.resize(320 * 200 * 3 + 1);  // room for one byte too many, to catch it
-    uLongf size = image.rgb.size();
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(image.rgb.data()), &size,
-                         reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
-              Z_OK);
-    image.rgb.resize(size);
-    return image;
+}
+
+std::string KittyTerminal::shown() const {
+    std::vector<const KittyImage*> order;
+    for (const auto& [number, image] : images) {
+        if (image.rgba.size() != 320u * 200 * 4) {
+            return "";
+        }
+        order.push_back(&image);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const KittyImage* a, const KittyImage* b) {
+        return std::stoi(a->keys.at("z")) < std::stoi(b->keys.at("z"));
+    });
+    std::string rgb(320 * 200 * 3, '\0');
+    for (const KittyImage* image : order) {
+        for (size_t i = 0; i < 320 * 200; ++i) {
+            const uint8_t alpha = static_cast<uint8_t>(image->rgba[i * 4 + 3]);
+            EXPECT_TRUE(alpha == 0 || alpha == 255) << "a pixel partly transparent";
+            if (alpha == 255) {
+                rgb.replace(i * 3, 3, image->rgba, i * 4, 3);
+            }
+        }
+    }
+    return rgb;
 }
 
 std::string frame_rgb(const Frame& frame) {
@@ -341,22 +443,37 @@ std::string frame_rgb(const Frame& frame) {
     return rgb;
 }
 
-TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameInOneImageOverTheBox) {
+// Each frame after the first is sent as its differences from a base that keeps the banner: it
+// costs a small part of the whole frame, and the terminal shows the frame exactly.
+TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameOverTheBox) {
     TtyKitty kitty;
     kitty.place(TtyBox{8, 2, 63, 21});
+    KittyTerminal terminal;
+    size_t bytes = 0;
+    // A black screen first, as the picture begins: the base is made anew from the frames after.
+    static const Frame black(frame_bytes, 0);
+    std::string out;
+    kitty.draw(black.data(), out);
+    terminal.feed(out);
     for (size_t n = 0; n < loop().size(); ++n) {
         SCOPED_TRACE(n + 1);
-        std::string out;
+        out.clear();
         kitty.draw(loop()[n].data(), out);
-        const KittyImage image = parse_kitty(out);
-        EXPECT_EQ(image.cursor, "\x1B[3;9H");
-        const std::map<std::string, std::string> expected = {
-            {"a", "T"}, {"f", "24"}, {"o", "z"}, {"s", "320"}, {"v", "200"}, {"q", "2"}, {"C", "1"},
-            {"i", std::to_string(tty_kitty_image)}, {"c", "63"}, {"r", "21"},
-            {"m", image.keys.count("m") ? image.keys.at("m") : ""}};
-        EXPECT_EQ(image.keys, expected);
-        ASSERT_TRUE(image.rgb == frame_rgb(loop()[n])) << "the decoded image is not the frame";
+        bytes += out.size();
+        terminal.feed(out);
+        EXPECT_EQ(terminal.cursor, "\x1B[3;9H");
+        for (const auto& [number, image] : terminal.images) {
+            const std::map<std::string, std::string> expected = {
+                {"a", "T"}, {"f", "100"}, {"q", "2"}, {"C", "1"}, {"i", std::to_string(number)},
+                {"z", number == tty_kitty_image ? "1" : "2"}, {"c", "63"}, {"r", "21"},
+                {"m", image.keys.count("m") ? image.keys.at("m") : ""}};
+            EXPECT_EQ(image.keys, expected);
+            EXPECT_TRUE(number == tty_kitty_image || number == tty_kitty_overlay) << number;
+        }
+        ASSERT_TRUE(terminal.shown() == frame_rgb(loop()[n])) << "the images do not show the frame";
     }
+    // The whole frame as a PNG is about 4,000 bytes; its differences from the base about half.
+    EXPECT_LT(bytes / loop().size(), 3000u);
 }
 
 TEST(TtyKitty, AFrameIsSentAgainOnlyWhenItOrTheBoxChanges) {
@@ -370,12 +487,17 @@ TEST(TtyKitty, AFrameIsSentAgainOnlyWhenItOrTheBoxChanges) {
     EXPECT_EQ(out, "");
     kitty.place(TtyBox{1, 0, 40, 15});
     kitty.draw(loop()[0].data(), out);
-    EXPECT_EQ(parse_kitty(out).cursor, "\x1B[1;2H");
+    KittyTerminal terminal;
+    terminal.feed(out);
+    EXPECT_EQ(terminal.cursor, "\x1B[1;2H");
+    EXPECT_EQ(terminal.shown(), frame_rgb(loop()[0]));
     out.clear();
     kitty.invalidate();
     kitty.draw(loop()[0].data(), out);
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(tty_kitty_erase().substr(0, 2), "\x1B\\") << "an unfinished command is ended first";
+    terminal.feed(tty_kitty_erase().substr(2));
+    EXPECT_TRUE(terminal.images.empty()) << "the erase leaves an image";
 }
 
 // ---- sixel, decoded by libsixel -----------------------------------------------------------------
@@ -390,8 +512,9 @@ uint32_t in_percent(uint32_t rgb) {
     return out;
 }
 
-// Decodes a sixel image and checks it against the frame scaled by scale: every pixel in the
-// register of its palette index, one register for each colour the frame uses and no more.
+// Decodes a sixel image and checks it against the frame at 4:3, scale pixels a frame column:
+// every pixel in the register of its palette index, one register for each colour the frame uses
+// and no more.
 void expect_sixel_shows(const std::string& bytes, const Frame& frame, int scale) {
     const size_t dcs = bytes.find("\x1BP");
     ASSERT_NE(dcs, std::string::npos);
@@ -406,15 +529,24 @@ void expect_sixel_shows(const std::string& bytes, const Frame& frame, int scale)
                                &colours, nullptr),
               SIXEL_OK);
     EXPECT_EQ(width, 320 * scale);
-    EXPECT_EQ(height, 200 * scale);
+    EXPECT_EQ(height, 240 * scale);
+    std::vector<int> frame_row(static_cast<size_t>(std::max(height, 0)), -1);
+    for (int row = 0; row < 200; ++row) {
+        for (int y = tty_sixel_row_top(row, scale); y < tty_sixel_row_top(row + 1, scale); ++y) {
+            if (y < height) {
+                frame_row[static_cast<size_t>(y)] = row;
+            }
+        }
+    }
     int register_of[256];
     std::fill(register_of, register_of + 256, -1);
     std::vector<bool> taken(256, false);
     int used = 0;
     int wrong = 0;
-    for (int y = 0; y < height && width == 320 * scale; ++y) {
+    for (int y = 0; y < height && width == 320 * scale && height == 240 * scale; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint8_t index = frame[static_cast<size_t>(y / scale * 320 + x / scale)];
+            const uint8_t index =
+                frame[static_cast<size_t>(frame_row[static_cast<size_t>(y)] * 320 + x / scale)];
             const int reg = pixels[y * width + x];
             if (register_of[index] < 0) {
                 register_of[index] = reg;
@@ -450,7 +582,7 @@ TEST(TtySixel, EveryFrameOfTheLoopDecodesToTheFrame) {
 
 TEST(TtySixel, ScaledFramesDecodeToTheFrameScaled) {
     TtySixel sixel;
-    for (int scale : {2, 3}) {
+    for (int scale : {2, 3, 5}) {
         sixel.place(TtySixelPlace{0, 0, scale});
         for (size_t n = 0; n < loop().size(); n += 17) {
             SCOPED_TRACE(n + 1);

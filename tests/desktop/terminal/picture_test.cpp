@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,51 @@ TEST(TtyPicture, PlacementKeepsFourToThreeAndCentres) {
     }
     const TtyBox none = tty_placement(0, 25);
     EXPECT_EQ(none.cols * none.rows, 0);
+}
+
+// From the cell's size in pixels where it is known: the picture's pixels are 4:3 to within a
+// cell, as large as the terminal allows, centred. (xterm with DejaVu Sans Mono at 10 points has
+// cells of 8x17; kitty's are 10x19 here, xterm's default font 6x13.)
+TEST(TtyPicture, PlacementIsFourToThreeInTheCellsRealPixels) {
+    const int cells[][2] = {{8, 17}, {10, 19}, {6, 13}, {9, 18}, {7, 15}, {8, 16}, {10, 10}};
+    const int terminals[][2] = {{80, 25}, {200, 60}, {100, 30}, {40, 50}, {133, 33}, {3, 2}};
+    for (const auto& c : cells) {
+        for (const auto& t : terminals) {
+            const TtyBox p = tty_placement(t[0], t[1], c[0], c[1]);
+            const int width = p.cols * c[0];
+            const int height = p.rows * c[1];
+            const bool full_height = p.rows == t[1];
+            const bool full_width = p.cols == t[0];
+            EXPECT_TRUE(full_height || full_width)
+                << t[0] << "x" << t[1] << " cells of " << c[0] << "x" << c[1];
+            // Height-limited, the width is the nearest whole cells; width-limited, the height.
+            if (full_height && !full_width) {
+                EXPECT_LE(std::abs(3 * width - 4 * height), 3 * c[0] / 2 + 1)
+                    << t[0] << "x" << t[1] << " cells of " << c[0] << "x" << c[1];
+            } else if (p.rows > 1) {
+                EXPECT_LE(std::abs(3 * width - 4 * height), 4 * c[1] / 2 + 1)
+                    << t[0] << "x" << t[1] << " cells of " << c[0] << "x" << c[1];
+            }
+            EXPECT_EQ(p.left, (t[0] - p.cols) / 2);
+            EXPECT_EQ(p.top, (t[1] - p.rows) / 2);
+        }
+    }
+    const TtyBox xterm = tty_placement(80, 25, 8, 17);  // 568x425 pixels: 4:3 is 567x425
+    EXPECT_EQ(xterm.cols, 71);
+    EXPECT_EQ(xterm.rows, 25);
+
+    // The picture itself, in cells of 8x17: every cell as the model terminal reads it.
+    TtyPicture picture(TtyColour::direct_24);
+    picture.resize(80, 25, 8, 17);
+    std::string out;
+    picture.draw(loop()[100].data(), out);
+    TtyScreen screen(80, 25);
+    screen.feed(out);
+    std::string first;
+    EXPECT_EQ(cells_unlike(screen, loop()[100].data(), TtyColour::direct_24, &first, 1 << 30, 8,
+                           17),
+              0)
+        << first;
 }
 
 // Side by side the cells cover every frame column and row once, or each at least once where

@@ -253,8 +253,8 @@ bool shows_brightest(int64_t colour, const uint8_t* frame, TtySpan columns, TtyS
 }  // namespace
 
 int cells_unlike(const TtyScreen& screen, const uint8_t* frame, TtyColour colour,
-                 std::string* first, int enough) {
-    const TtyBox p = tty_placement(screen.cols(), screen.rows());
+                 std::string* first, int enough, int cell_width, int cell_height) {
+    const TtyBox p = tty_placement(screen.cols(), screen.rows(), cell_width, cell_height);
     const Looks& l = looks(colour);
     const int64_t black = l.colour[0];
     int unlike = 0;

@@ -65,8 +65,9 @@ private:
 int64_t tty_shown_colour(TtyColour colour, uint8_t i);
 
 // How many cells of the screen do not show the frame (64,000 palette indices) as the terminal
-// picture draws it: inside the picture each cell half in the colour of the brightest pixel it
-// covers, black around it. The first such cell
+// picture draws it in cells of cell_width x cell_height pixels: inside the picture each cell
+// half in the colour of the brightest pixel it covers, black around it. The first such cell
 // is described in first when it is not null. Counting stops at enough.
 int cells_unlike(const TtyScreen& screen, const uint8_t* frame, TtyColour colour,
-                 std::string* first = nullptr, int enough = 1 << 30);
+                 std::string* first = nullptr, int enough = 1 << 30, int cell_width = 8,
+                 int cell_height = 16);

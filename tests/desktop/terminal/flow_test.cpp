@@ -1,0 +1,146 @@
+// flow_test.cpp -- the terminal's answers holding back the picture, over simulated links.
+#include "platform/desktop/terminal/flow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+
+namespace {
+
+// A link from the program to the terminal: rate bytes a second through one queue, then latency
+// seconds each way; the terminal answers each request once its last byte has arrived. Frames of
+// frame_bytes come at 70 a second, each only once the one before is all written, as the
+// program does; the flow says how much may be written at each millisecond.
+struct Link {
+    double rate;
+    double latency;
+    size_t frame_bytes;
+};
+
+struct Outcome {
+    double frames_per_second = 0;
+    double bytes_per_second = 0;
+    double worst_backlog_seconds = 0;  // written but not at the terminal, in the link's time
+};
+
+// Figures are taken once the first answers have measured the link: after settled seconds.
+constexpr double settled = 3;
+
+Outcome run(const Link& link, double seconds, bool answers = true) {
+    TtyFlow flow;
+    flow.start(answers, 2 * link.latency);
+    constexpr double step = 0.001;
+    double queued = 0;  // bytes in the link's queue
+    uint64_t written = 0;
+    uint64_t left_queue = 0;
+    struct Arrival {
+        double time;
+        uint64_t bytes;  // left the queue by then
+    };
+    std::deque<Arrival> travelling;  // leaving the queue, not yet at the terminal
+    uint64_t at_terminal = 0;
+    std::deque<uint64_t> requests;   // where each request ends, in bytes written
+    std::deque<double> answers_due;
+    size_t frame_left = 0;
+    double next_frame = 0;
+    int frames = 0;
+    Outcome out;
+    for (double now = 0; now < seconds; now += step) {
+        while (!answers_due.empty() && answers_due.front() <= now) {
+            answers_due.pop_front();
+            flow.answered(now);
+        }
+        if (frame_left == 0 && now >= next_frame) {
+            next_frame += 1.0 / 70;
+            if (flow.allowance(now) > 0) {
+                frame_left = link.frame_bytes;
+                frames += now >= settled ? 1 : 0;
+            }
+        }
+        if (frame_left > 0) {
+            const size_t room = flow.allowance(now);
+            const size_t count = std::min(frame_left, room);
+            if (count > 0) {
+                flow.wrote(count, now);
+                written += count;
+                queued += static_cast<double>(count);
+                frame_left -= count;
+                if (frame_left == 0) {
+                    flow.requested(now);
+                    requests.push_back(written);
+                }
+            }
+        }
+        const double gone = std::min(queued, link.rate * step);
+        queued -= gone;
+        left_queue = written - static_cast<uint64_t>(queued + 0.5);
+        travelling.push_back(Arrival{now + link.latency, left_queue});
+        while (!travelling.empty() && travelling.front().time <= now) {
+            at_terminal = travelling.front().bytes;
+            travelling.pop_front();
+        }
+        while (answers && !requests.empty() && requests.front() <= at_terminal) {
+            requests.pop_front();
+            answers_due.push_back(now + link.latency);
+        }
+        if (now >= settled) {
+            const double backlog = static_cast<double>(written - at_terminal) / link.rate;
+            out.worst_backlog_seconds = std::max(out.worst_backlog_seconds, backlog);
+        }
+    }
+    out.frames_per_second = frames / (seconds - settled);
+    out.bytes_per_second = static_cast<double>(at_terminal) / seconds;
+    return out;
+}
+
+TEST(TtyFlow, SlowLinkHoldsAQuarterSecond) {
+    // 20,000 bytes a second; frames of half blocks or kitty (5,500 bytes) and of sixel (30,000).
+    for (size_t frame : {size_t{5500}, size_t{30000}}) {
+        const Outcome out = run(Link{20000, 0.001, frame}, 20);
+        EXPECT_LE(out.worst_backlog_seconds, 0.3) << "frames of " << frame;
+        EXPECT_GE(out.bytes_per_second, 0.9 * 20000) << "frames of " << frame;
+    }
+}
+
+TEST(TtyFlow, FastLinksKeepTheFrameRate) {
+    // A round trip of 2 ms and of 300 ms, longer than the quarter second held ahead.
+    for (double latency : {0.001, 0.15}) {
+        const Outcome out = run(Link{10e6, latency, 5500}, 10);
+        EXPECT_GE(out.frames_per_second, 69) << "latency " << latency;
+    }
+}
+
+TEST(TtyFlow, SilentTerminalIsSentWhatItTakes) {
+    TtyFlow flow;
+    flow.start(false, 0);
+    EXPECT_EQ(flow.allowance(0), SIZE_MAX);
+    flow.wrote(20000, 0);
+    flow.requested(0);
+    EXPECT_EQ(flow.allowance(0.5), 0u);  // trying: 16 KiB unanswered at most
+    EXPECT_TRUE(flow.active());
+    EXPECT_EQ(flow.allowance(TtyFlow::silent_seconds + 0.1), SIZE_MAX);
+    EXPECT_FALSE(flow.active());
+    EXPECT_FALSE(flow.answering());
+    const Outcome out = run(Link{10e6, 0.001, 5500}, 5, false);
+    EXPECT_GE(out.frames_per_second, 60);
+}
+
+TEST(TtyFlow, LostAnswerDoesNotStopThePicture) {
+    TtyFlow flow;
+    flow.start(true, 0.001);
+    double now = 0;
+    for (int frame = 0; frame < 20; ++frame, now += 0.1) {
+        flow.wrote(1000, now);
+        flow.requested(now);
+        flow.answered(now + 0.01);
+    }
+    flow.wrote(1000, now);
+    flow.requested(now);  // never answered
+    EXPECT_GT(flow.rate(), 0);
+    EXPECT_GT(flow.allowance(now + TtyFlow::silent_seconds + 1), 0u);
+    EXPECT_EQ(flow.requests_unanswered(), 0u);
+}
+
+}  // namespace
