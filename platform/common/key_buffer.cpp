@@ -37,3 +37,17 @@ void KeyBuffer::clear() {
     head_ = tail_ = 0;
     has_pending_ = false;
 }
+
+bool KeyBuffer::push_break() {
+    break_ = true;
+    return push(0x0000);
+}
+
+bool KeyBuffer::take_break() {
+    if (!break_) {
+        return false;
+    }
+    break_ = false;
+    clear();
+    return true;
+}

@@ -23,6 +23,14 @@ public:
     // Forgets every waiting word and a pending second code.
     void clear();
 
+    // The keyboard break (Ctrl+Break): the word 0000h waits, as the BIOS leaves it, and the break
+    // flag is set (false when the word was dropped; the flag is set all the same).
+    bool push_break();
+
+    // The break check: true once after a break, the flag then cleared and every waiting word
+    // and pending code forgotten.
+    bool take_break();
+
     // Words waiting, not counting a pending second code.
     int words() const { return (tail_ - head_ + slots) % slots; }
 
@@ -33,4 +41,5 @@ private:
     int tail_ = 0;
     bool has_pending_ = false;
     uint8_t pending_ = 0;
+    bool break_ = false;
 };

@@ -30,7 +30,6 @@ constexpr uint16_t close_word = 0x011B;
 
 const Display* display;  // while the picture shows
 KeyBuffer keys;
-bool break_flag;
 FrameBuffer screen;
 FramePace pace;
 std::vector<uint16_t> typed;
@@ -86,11 +85,9 @@ void poll_input() {
 }
 
 void check_break() {
-    if (!break_flag) {
+    if (!keys.take_break()) {
         return;
     }
-    break_flag = false;
-    keys.clear();
     close_display();  // a picture in the terminal would take the line with it
     static const uint8_t caret_c[] = {'^', 'C'};
     tty_write_line(caret_c, 2);
@@ -104,8 +101,7 @@ void key_event(uint16_t word) {
 }
 
 void break_event() {
-    break_flag = true;
-    keys.push(0x0000);
+    keys.push_break();
 }
 
 void close_event() {

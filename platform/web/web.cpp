@@ -59,7 +59,6 @@ int cursor_column;
 uint32_t frames_shown;
 FramePace pace;
 KeyBuffer keys;
-bool break_flag;
 
 // What the page puts on its canvas: where, and the RGBA there.
 struct Drawing {
@@ -81,8 +80,7 @@ uint32_t rgba_of(uint8_t index) {
 void take_page_keys() {
     for (int word = web_next_key(); word >= 0; word = web_next_key()) {
         if (word == web_break) {
-            break_flag = true;
-            keys.push(0x0000);
+            keys.push_break();
         } else {
             keys.push(static_cast<uint16_t>(word));
         }
@@ -217,11 +215,9 @@ void write_line(const uint8_t* text, int length) {
 
 void check_break() {
     take_page_keys();
-    if (!break_flag) {
+    if (!keys.take_break()) {
         return;
     }
-    break_flag = false;
-    keys.clear();
     write_line(reinterpret_cast<const uint8_t*>("^C"), 2);
     end_program(255);
 }
@@ -237,7 +233,6 @@ void console_startup() {
     }
     // The page comes up as an 80x25 colour text screen, and the page's keys are already armed.
     startup_mode = TextMode{3, 0};
-    break_flag = false;
 }
 
 void enter_graphics_mode() {

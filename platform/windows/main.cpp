@@ -29,7 +29,6 @@ constexpr uint16_t close_word = 0x011B;
 
 bool window_shown;  // while the picture shows
 KeyBuffer keys;
-bool break_flag;
 FrameBuffer screen;
 FramePace pace;
 
@@ -68,11 +67,9 @@ void poll_input() {
 }
 
 void check_break() {
-    if (!break_flag) {
+    if (!keys.take_break()) {
         return;
     }
-    break_flag = false;
-    keys.clear();
     close_window();
     static const uint8_t caret_c[] = {'^', 'C'};
     con_write_line(caret_c, 2);
@@ -86,8 +83,7 @@ void key_event(uint16_t word) {
 }
 
 void break_event() {
-    break_flag = true;
-    keys.push(0x0000);
+    keys.push_break();
 }
 
 void close_event() {

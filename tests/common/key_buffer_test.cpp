@@ -53,4 +53,21 @@ TEST(KeyBuffer, ClearForgetsWordsAndThePendingCode) {
     EXPECT_FALSE(keys.waiting());
 }
 
+// The break leaves 0000h (read as 3) and its flag; the break check takes the flag once and
+// discards whatever waits, the break's own word included.
+TEST(KeyBuffer, BreakCheckTakesTheFlagOnceAndDiscardsTheKeys) {
+    KeyBuffer keys;
+    EXPECT_FALSE(keys.take_break());
+    keys.push(0x1E61);
+    ASSERT_TRUE(keys.push_break());
+    keys.push(0x4800);
+    EXPECT_EQ(keys.words(), 3);
+    EXPECT_TRUE(keys.take_break());
+    EXPECT_FALSE(keys.waiting());
+    EXPECT_FALSE(keys.take_break());
+    keys.push_break();
+    EXPECT_EQ(keys.read(), 3);
+    EXPECT_TRUE(keys.take_break());
+}
+
 }  // namespace
