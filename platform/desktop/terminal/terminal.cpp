@@ -250,13 +250,11 @@ void take_answers() {
     }
 }
 
-// Where the terminal answers at once, its answer to the request just written.
-void wait_for_quick_answer() {
-    if (!flow.answering() || flow.round_trip() >= quick_answer_seconds) {
-        return;
-    }
-    const double give_up = monotonic_seconds() + quick_answer_seconds;
-    while (flow.requests_unanswered() > 0 && tty_has_keyboard()) {
+// Reads the terminal's answers as they come until done() or the monotonic clock reads give_up,
+// while the terminal is the program's keyboard.
+template <typename Done>
+void take_answers_until(double give_up, Done done) {
+    while (!done() && tty_has_keyboard()) {
         const double left = give_up - monotonic_seconds();
         if (left <= 0) {
             break;
@@ -265,6 +263,15 @@ void wait_for_quick_answer() {
         poll(&ready, 1, static_cast<int>(left * 1000) + 1);
         take_answers();
     }
+}
+
+// Where the terminal answers at once, its answer to the request just written.
+void wait_for_quick_answer() {
+    if (!flow.answering() || flow.round_trip() >= quick_answer_seconds) {
+        return;
+    }
+    take_answers_until(monotonic_seconds() + quick_answer_seconds,
+                       [] { return flow.requests_unanswered() == 0; });
 }
 
 // How far the frame in flight has gone.
@@ -457,15 +464,7 @@ void wait_for_last_answer() {
     const double ahead = rate > 0 ? static_cast<double>(flow.unanswered()) / rate : 0;
     const double give_up =
         monotonic_seconds() + std::min(last_answer_most, last_answer_seconds + ahead);
-    while (answers->status_answers() == 0 && tty_has_keyboard()) {
-        const double left = give_up - monotonic_seconds();
-        if (left <= 0) {
-            break;
-        }
-        pollfd ready{tty_keys_fd(), POLLIN, 0};
-        poll(&ready, 1, static_cast<int>(left * 1000) + 1);
-        take_answers();
-    }
+    take_answers_until(give_up, [] { return answers->status_answers() > 0; });
 }
 
 // What has not been sent of the frame in flight is dropped, and where the terminal answers (the
