@@ -2,6 +2,7 @@
 they report."""
 
 import os
+import subprocess
 
 # The closing text as a UTF-8 terminal shows it, one line a line.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "closing-text.txt"),
@@ -27,3 +28,11 @@ def run_checked(name, case, *arguments):
         return 1
     print("ok:", name)
     return 0
+
+
+def tmux(server, *command):
+    """Runs a tmux command on the private server named server; its output."""
+    result = subprocess.run(["tmux", "-L", server, "-f", "/dev/null"] + list(command),
+                            capture_output=True, timeout=30)
+    check(result.returncode == 0, "tmux %s: %s" % (" ".join(command), result.stderr.decode()))
+    return result.stdout.decode(errors="replace")

@@ -14,7 +14,7 @@ import sys
 import termios
 import time
 
-from intro_checks import CLOSING_LINES, Failure, check
+from intro_checks import CLOSING_LINES, Failure, check, tmux
 
 
 
@@ -46,10 +46,7 @@ class Pane:
         self.tmux("set-option", "-g", "window-size", "manual")
 
     def tmux(self, *command):
-        result = subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null"] + list(command),
-                                capture_output=True, timeout=30)
-        check(result.returncode == 0, "tmux %s: %s" % (" ".join(command), result.stderr.decode()))
-        return result.stdout.decode(errors="replace")
+        return tmux(self.server, *command)
 
     def query(self, what):
         return self.tmux("display-message", "-p", what).strip()

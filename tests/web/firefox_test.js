@@ -21,8 +21,7 @@ const [pageDir, framesHarness, scaleHarness, fontFile, screenshotDir] =
     process.argv.slice(2).map((p) => path.resolve(p));
 const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
-const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
-    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
+const {closingLines} = screens;
 
 let check;
 let site;

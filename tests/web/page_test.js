@@ -16,13 +16,10 @@ if (!fs.existsSync(path.join(__dirname, 'node_modules', 'playwright-core'))) {
 }
 const {GifReader} = require('omggif');
 const {serve, launch} = require('./page_server');
-const {pictureLayout, textPlace} = require('./screens');
+const {closingLines, pictureLayout, textPlace} = require('./screens');
 
 const [pageDir, goldenGif, fontFile, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
-// The closing text in code page 437: the golden UTF-8 text with its one character above 127.
-const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
-    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
 const grey = [0xAA, 0xAA, 0xAA];  // text mode colour 7
 
 // The 255 golden frames as 320x200 RGB.

@@ -20,8 +20,7 @@ const screens = require('./screens');
 const [pageDir, framesHarness, scaleHarness, fontFile, screenshotDir] =
     process.argv.slice(2).map((p) => path.resolve(p));
 
-const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
-    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
+const {closingLines} = screens;
 
 const {buttonBox, meets} = screens;
 let scale;

@@ -7,6 +7,10 @@ const fs = require('fs');
 const path = require('path');
 const {PNG} = require('pngjs');
 
+// The closing text in code page 437: the golden UTF-8 text with its one character above 127.
+const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
+    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
+
 // The 255 frames of the loop as the core composes them, 64,000 palette indices each; frame n
 // (from 1) is frames[(n - 1) % 255].
 function coreFrames(harnessFile) {
@@ -314,5 +318,5 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
   };
 }
 
-module.exports = {coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
+module.exports = {closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
                   meets, screenChecks};

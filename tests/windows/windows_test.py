@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import desktop_test  # noqa: E402
 from desktop_test import (WindowManager, at_centres, picture_place, whole_pixel_faults,  # noqa: E402
                           window_size, x)
-from intro_checks import CLOSING_LINES, Failure, check, run_checked  # noqa: E402
+from intro_checks import CLOSING_LINES, Failure, check, run_checked, tmux  # noqa: E402
 
 # The window opens at 1280x960 here (4x the 320x240 of its size rule); full screen the picture is
 # 1440x1080, 4.5 by 5.4 screen pixels a picture pixel.
@@ -75,10 +75,7 @@ class Pane:
         self.tmux("set-option", "-g", "window-size", "manual")
 
     def tmux(self, *command):
-        result = subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null"] + list(command),
-                                capture_output=True, timeout=30)
-        check(result.returncode == 0, "tmux %s: %s" % (" ".join(command), result.stderr.decode()))
-        return result.stdout.decode(errors="replace")
+        return tmux(self.server, *command)
 
     def lines(self):
         return [line.rstrip() for line in self.tmux("capture-pane", "-p").split("\n")][:ROWS]
