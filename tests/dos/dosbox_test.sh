@@ -283,17 +283,7 @@ jemm386 | jemmex)
     # The project's shared test binaries stand beside its checkout (INTRO_JEMM_DIR names another place).
     jemm_dir=${INTRO_JEMM_DIR:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/dos-test/jemm}
     cp "$jemm_dir/$manager" "$dos_c/" || dosbox_fail "no $manager in $jemm_dir"
-    {
-        echo "@echo off"
-        echo "$manager LOAD >JEMM.TXT"
-        echo "DOSPROBE F"
-        batch_save_vectors VEC1.BIN
-        batch_run_and_record ZORVANE.COM STATUS.TXT a
-        echo "DOSPROBE S"
-        batch_save_vectors VEC2.BIN
-        echo "exit"
-    } >"$dos_c/RUN.BAT"
-    dosbox_start
+    run_intro_then_look "$manager LOAD >JEMM.TXT" "DOSPROBE F"
     dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
     expect "$manager says it loaded: $(tr -d '\r' <"$dos_c/JEMM.TXT" | grep -i loaded)" \
         grep -qiE '(^| )loaded' "$dos_c/JEMM.TXT"
