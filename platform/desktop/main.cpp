@@ -167,9 +167,9 @@ const Font8x16* query_font_8x16() {
 }
 
 void screen_written() {
-    const PaceStep step = pace_frame(pace, monotonic_seconds());
+    const PaceStep step = pace_frame(pace, clock_seconds());
     if (step.show) {
-        sleep_until(step.show_at);
+        clock_wait_until(step.show_at);
         display->show(screen);
     }
     if (frame_log && pace.frames % 35 == 0) {
@@ -192,7 +192,7 @@ bool key_waiting() {
 
 uint8_t read_key() {
     while (!keys.waiting()) {
-        sleep_until(monotonic_seconds() + 0.01);
+        clock_wait_until(clock_seconds() + 0.01);
         poll_input();
     }
     const uint8_t code = keys.read();

@@ -123,7 +123,7 @@ const Font8x16* query_font_8x16() {
 void screen_written() {
     const PaceStep step = pace_frame(pace, clock_seconds());
     if (step.show) {
-        wait_until(step.show_at);
+        clock_wait_until(step.show_at);
         window_show(screen);
     }
     if (frame_log && pace.frames % 35 == 0) {
@@ -146,7 +146,7 @@ bool key_waiting() {
 
 uint8_t read_key() {
     while (!keys.waiting()) {
-        wait_until(clock_seconds() + 0.01);
+        clock_wait_until(clock_seconds() + 0.01);
         poll_input();
     }
     const uint8_t code = keys.read();

@@ -155,9 +155,9 @@ TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys)
         }
         sent += static_cast<size_t>(wrote);
     }
-    const double give_up = monotonic_seconds() + timeout_seconds;
+    const double give_up = clock_seconds() + timeout_seconds;
     while (!answers.abilities().answered) {
-        const double left = give_up - monotonic_seconds();
+        const double left = give_up - clock_seconds();
         if (left <= 0) {
             break;
         }

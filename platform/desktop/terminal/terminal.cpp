@@ -178,7 +178,7 @@ void draw(const uint8_t* frame, std::string& out) {
 void choose_way() {
     const char* forced = std::getenv("ZORVANE_PICTURE");
     abilities = TtyAbilities{};
-    const double asked_at = monotonic_seconds();
+    const double asked_at = clock_seconds();
     const bool ask = !tty_forced_way(forced, way) || way != TtyWay::blocks;
     if (ask) {
         abilities = tty_ask(tty_fd(), tty_keys_fd(), query_seconds, typed_early);
@@ -186,7 +186,7 @@ void choose_way() {
     way = tty_choose_way(abilities, forced);
     // Answers that come after the wait (over a slow link) are sorted from the keys all the same;
     // the device attributes among them then answer the questions' own request.
-    flow.start(abilities.answered, monotonic_seconds() - asked_at);
+    flow.start(abilities.answered, clock_seconds() - asked_at);
     if (ask && !abilities.answered) {
         flow.requested(asked_at);
     }
@@ -195,7 +195,7 @@ void choose_way() {
     graphic_told_width = graphic_told_height = 0;
     before_next.clear();
     last_request_at = -1;
-    last_input = monotonic_seconds();
+    last_input = clock_seconds();
     tty_keys_to_display(true);
     const winsize size = read_winsize();
     cell = tty_cell_pixels(abilities, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
@@ -203,7 +203,7 @@ void choose_way() {
         std::fprintf(stderr,
                      "terminal picture: %s, cell %dx%d, largest image %dx%d, asked in %.1f ms\n",
                      tty_way_name(way), cell.width, cell.height, abilities.graphic_width,
-                     abilities.graphic_height, (monotonic_seconds() - asked_at) * 1000);
+                     abilities.graphic_height, (clock_seconds() - asked_at) * 1000);
     }
 }
 
@@ -228,7 +228,7 @@ void take_answers() {
         return;
     }
     uint8_t bytes[512];
-    const double now = monotonic_seconds();
+    const double now = clock_seconds();
     while (const size_t got = tty_read_now(bytes, sizeof bytes)) {
         last_input = now;
         answers->feed(bytes, got, typed_early);
@@ -255,7 +255,7 @@ void take_answers() {
 template <typename Done>
 void take_answers_until(double give_up, Done done) {
     while (!done() && tty_has_keyboard()) {
-        const double left = give_up - monotonic_seconds();
+        const double left = give_up - clock_seconds();
         if (left <= 0) {
             break;
         }
@@ -270,7 +270,7 @@ void wait_for_quick_answer() {
     if (!flow.answering() || flow.round_trip() >= quick_answer_seconds) {
         return;
     }
-    take_answers_until(monotonic_seconds() + quick_answer_seconds,
+    take_answers_until(clock_seconds() + quick_answer_seconds,
                        [] { return flow.requests_unanswered() == 0; });
 }
 
@@ -286,7 +286,7 @@ enum class Sent {
 Sent send_pending() {
     sigset_t before;
     while (sent < pending.size()) {
-        const double now = monotonic_seconds();
+        const double now = clock_seconds();
         const size_t room = flow.allowance(now);
         // Continued in the background (after SIGSTOP), the rest waits for the foreground: its
         // request would have the shell read the terminal's answer.
@@ -328,7 +328,7 @@ Sent send_pending() {
 
 // The frame just drawn into pending is followed by the request its answer tells of.
 void request_after_frame() {
-    const double now = monotonic_seconds();
+    const double now = clock_seconds();
     if (!pending.empty() && flow.active() && now - last_request_at >= request_seconds) {
         pending += frame_request;
         pending_request = true;
@@ -403,8 +403,8 @@ bool tty_open(char* why, size_t why_size) {
 // Writes what the terminal takes of the frame in flight for up to seconds: an image larger than
 // the terminal's input buffer is sent in the same frame's time, not only at the next frame.
 void send_for(double seconds) {
-    const double give_up = monotonic_seconds() + seconds;
-    while (send_pending() == Sent::full && monotonic_seconds() < give_up) {
+    const double give_up = clock_seconds() + seconds;
+    while (send_pending() == Sent::full && clock_seconds() < give_up) {
         pollfd ready{out_fd, POLLOUT, 0};
         poll(&ready, 1, 1);
     }
@@ -417,7 +417,7 @@ void tty_show(const FrameBuffer& frame) {
     take_answers();
     // Continued in the background, nothing is sent until the program is brought back (tty_poll
     // waits for that): the terminal's answers would reach the shell.
-    if (!tty_is_keyboard() || send_pending() != Sent::all || flow.allowance(monotonic_seconds()) == 0) {
+    if (!tty_is_keyboard() || send_pending() != Sent::all || flow.allowance(clock_seconds()) == 0) {
         return;
     }
     draw(frame.pixels, pending);
@@ -463,7 +463,7 @@ void wait_for_last_answer() {
     const double rate = flow.rate();
     const double ahead = rate > 0 ? static_cast<double>(flow.unanswered()) / rate : 0;
     const double give_up =
-        monotonic_seconds() + std::min(last_answer_most, last_answer_seconds + ahead);
+        clock_seconds() + std::min(last_answer_most, last_answer_seconds + ahead);
     take_answers_until(give_up, [] { return answers->status_answers() > 0; });
 }
 
