@@ -46,14 +46,14 @@ void close_window() {
 [[noreturn]] void quit(int status) {
     std::fflush(stdout);
     close_window();
-    con_restore();
+    console_restore();
     clock_shutdown();
     ExitProcess(static_cast<UINT>(status));
 }
 
 // Ctrl+C and Ctrl+Break typed in the console are the keyboard break, as in the window.
 void take_breaks() {
-    while (con_take_break()) {
+    while (console_take_break()) {
         break_event();
     }
 }
@@ -62,7 +62,7 @@ void poll_input() {
     if (window_shown) {
         window_poll();
     }
-    con_read_keys();
+    console_read_keys();
     take_breaks();
 }
 
@@ -72,7 +72,7 @@ void check_break() {
     }
     close_window();
     static const uint8_t caret_c[] = {'^', 'C'};
-    con_write_line(caret_c, 2);
+    console_put_line(caret_c, 2);
     quit(255);
 }
 
@@ -98,7 +98,7 @@ TextMode startup_mode;
 FrameBuffer* vga_screen;
 
 void console_startup() {
-    con_startup();
+    console_open();
     clock_startup(std::getenv("INTRO_COARSE_TIMER") == nullptr);
     window_dpi_awareness();
     startup_mode = TextMode{3, 0};
@@ -136,7 +136,7 @@ void screen_written() {
 void restore_text_mode(TextMode) {
     close_window();
     vga_screen = nullptr;
-    con_clear();
+    console_clear();
 }
 
 bool key_waiting() {
@@ -155,7 +155,7 @@ uint8_t read_key() {
 }
 
 uint16_t console_write_line(const uint8_t* text, uint8_t length) {
-    if (!con_write_line(text, length)) {
+    if (!console_put_line(text, length)) {
         return console_write_failed;
     }
     take_breaks();
@@ -166,9 +166,9 @@ uint16_t console_write_line(const uint8_t* text, uint8_t length) {
 void exit_program(uint8_t status) {
     // Started by a double-click, the console is the program's own and goes with it: it stays
     // until a key has been read there.
-    if (con_alone() && !con_wait_key()) {
+    if (console_alone() && !console_wait_key()) {
         static const uint8_t caret_c[] = {'^', 'C'};
-        con_write_line(caret_c, 2);
+        console_put_line(caret_c, 2);
         quit(255);
     }
     quit(status);
@@ -180,9 +180,9 @@ void fatal_stop(uint16_t code) {
     host_fault_location(__builtin_return_address(0), segment, offset);
     char line[runtime_error_line_bytes];
     const int bytes = format_runtime_error(line, code, segment, offset);
-    con_write_stdout(line, bytes);
-    if (con_alone()) {
-        con_wait_key();
+    console_write_stdout(line, bytes);
+    if (console_alone()) {
+        console_wait_key();
     }
     quit(code);
 }

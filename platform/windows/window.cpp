@@ -228,7 +228,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;  // Alt or F10 let go does not open the window's menu
     case WM_CHAR:
     case WM_SYSCHAR:
-        give(join.character(cp437_of(static_cast<wchar_t>(wparam))));
+        give(join.character(console_cp437_of(static_cast<wchar_t>(wparam))));
         return 0;
     case WM_DEADCHAR:
     case WM_SYSDEADCHAR:

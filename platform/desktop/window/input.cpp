@@ -23,7 +23,7 @@ void key_down(const SDL_Keysym& key) {
         break_event();
         return;
     }
-    const int word = sdl_key_word(key.scancode, key.mod);
+    const int word = window_key_word(key.scancode, key.mod);
     if (word != no_key) {
         key_event(static_cast<uint16_t>(word));
     }

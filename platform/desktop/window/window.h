@@ -9,7 +9,7 @@
 #include "platform/desktop/display.h"
 
 // The window as a display: it opens where SDL finds a video driver and a window can be made.
-extern const Display sdl_display;
+extern const Display window_display;
 
 // Full screen on the window's display and back (Alt+Enter, F11).
 void window_toggle_fullscreen();

@@ -33,7 +33,7 @@ int on_error(::Display* x, XErrorEvent* error) {
 
 }  // namespace
 
-void x11_watch() {
+void window_x11_watch() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
         XSetIOErrorHandler(on_io_error);
@@ -41,7 +41,7 @@ void x11_watch() {
     }
 }
 
-bool x11_direct_rendering(SDL_Window* window) {
+bool window_x11_direct_rendering(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {

@@ -5,8 +5,8 @@ struct SDL_Window;
 
 // On X: a connection that breaks, or a request the server refuses (the window destroyed by
 // another client), ends the program through display_lost instead of Xlib's exit.
-void x11_watch();
+void window_x11_watch();
 
 // False for a window on an X display that offers neither DRI3 nor DRI2 (Xvfb, most VNC servers):
 // OpenGL there cannot reach a GPU, whatever the machine has. True off X.
-bool x11_direct_rendering(SDL_Window* window);
+bool window_x11_direct_rendering(SDL_Window* window);
