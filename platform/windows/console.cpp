@@ -17,6 +17,7 @@ HANDLE console_in = INVALID_HANDLE_VALUE;   // CONIN$
 DWORD input_mode;
 bool input_mode_taken;
 std::atomic<int> breaks;
+const WindowsEvents* events;
 
 // Runs on a thread of its own that Windows starts for the event.
 BOOL WINAPI control_event(DWORD event) {
@@ -115,7 +116,8 @@ int console_cp437_of(wchar_t c) {
     return bytes == 1 && !lost ? static_cast<uint8_t>(byte) : -1;
 }
 
-void console_open() {
+void console_open(const WindowsEvents& given) {
+    events = &given;
     console_out = open_console(L"CONOUT$");
     console_in = open_console(L"CONIN$");
     if (console_in != INVALID_HANDLE_VALUE && GetConsoleMode(console_in, &input_mode)) {
@@ -158,7 +160,7 @@ void console_read_keys() {
             }
             const int word = record_word(records[i].Event.KeyEvent);
             for (int n = 0; word != no_key && n < records[i].Event.KeyEvent.wRepeatCount; ++n) {
-                key_event(static_cast<uint16_t>(word));
+                events->key(static_cast<uint16_t>(word));
             }
         }
     }

@@ -5,13 +5,16 @@
 
 #include <stdint.h>
 
-// Opens the console and catches Ctrl+C, Ctrl+Break and its closing (SetConsoleCtrlHandler).
-void console_open();
+#include "platform/windows/events.h"
+
+// Opens the console and catches Ctrl+C, Ctrl+Break and its closing (SetConsoleCtrlHandler); its
+// keys go to events.key (kept for the program's life).
+void console_open(const WindowsEvents& events);
 
 // The console's input mode as it was found; safe to call more than once.
 void console_restore();
 
-// Hands each key typed in the console since the last call to key_event (events.h).
+// Hands each key typed in the console since the last call to the events it was opened with.
 void console_read_keys();
 
 // True once for each Ctrl+C or Ctrl+Break typed in the console.

@@ -336,9 +336,12 @@ void request_after_frame() {
     }
 }
 
+const DisplayEvents* events;  // while open: where its keys go
+
 // Started in the background, it stops until the shell brings it to the foreground; only where
 // the terminal can show the picture, which terminfo tells without it.
-bool tty_open(char* why, size_t why_size) {
+bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
+    events = &given;
     if (!tty_is_controlling()) {
         std::snprintf(why, why_size, "no terminal to draw the picture in and read the keys from");
         return false;
@@ -437,7 +440,7 @@ void tty_poll() {
         tty_decode_keys(bytes, typed_early.size(), words);
         typed_early.clear();
         for (uint16_t word : words) {
-            key_event(word);
+            events->key(word);
         }
     }
     if (tty_take_resize()) {

@@ -20,6 +20,7 @@ SDL_Renderer* renderer;  // where OpenGL runs on a GPU; else the picture goes th
 WindowRenderer gpu_picture;
 WindowSurface surface_picture;
 bool repaint_whole;  // the window has changed size or lost its contents: the bars too
+const DisplayEvents* events;  // while open: where its input goes
 
 void window_close() {
     window_renderer_close(gpu_picture);
@@ -153,7 +154,8 @@ SDL_Renderer* gpu_renderer() {
     return accelerated;
 }
 
-bool window_open(char* why, size_t why_size) {
+bool window_open(const DisplayEvents& given, char* why, size_t why_size) {
+    events = &given;
     // The program's own handlers answer SIGINT and SIGTERM; the bare hints keep SDL to the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -164,7 +166,7 @@ bool window_open(char* why, size_t why_size) {
         SDL_Quit();
         return false;
     }
-    window_x11_watch();
+    window_x11_watch(given);
     SDL_Rect usable{0, 0, 1280, 1024};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = window_scale(usable.w, usable.h);
@@ -229,6 +231,10 @@ void window_show(const FrameBuffer& frame) {
     }
 }
 
+void window_poll() {
+    window_poll_input(*events);
+}
+
 }  // namespace
 
 void window_event(uint8_t what) {
@@ -243,4 +249,4 @@ void window_toggle_fullscreen() {
 }
 
 const Display window_display = {"window",    "cannot open a window", window_wanted, window_open,
-                                window_show, window_poll_input,      window_close,  nullptr};
+                                window_show, window_poll,            window_close,  nullptr};
