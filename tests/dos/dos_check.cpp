@@ -21,8 +21,8 @@
 
 #include "app/intro.h"
 #include "fx/tables.h"
-#include "platform/common/table_checksum.h"
 #include "platform/common/vga_palette.h"
+#include "platform/dos/table_checksum.h"
 #include "tools/image_io.h"
 
 namespace {
