@@ -16,7 +16,7 @@ constexpr double frames_per_second = 70.086;
 
 // The terminals each way is measured in: cells of the VGA's own text mode (80x25 cells hold the
 // frame once, 200x60 four times), in 24-bit colour or the 256 colours (which only half blocks
-// tell apart), and a terminal whose largest image is three times the frame at 4:3 (xterm's).
+// tell apart). Sixel draws them at one and three times the frame at 4:3.
 struct Case {
     const char* name;
     TtySize screen;
@@ -27,7 +27,6 @@ const Case cases[] = {
     {"200x60/truecolor", {200, 60, 8, 16, 0, 0}, TtyColour::direct_24},
     {"80x25/256", {80, 25, 8, 16, 0, 0}, TtyColour::xterm_256},
     {"200x60/256", {200, 60, 8, 16, 0, 0}, TtyColour::xterm_256},
-    {"200x60/largest_960x720", {200, 60, 8, 16, 960, 720}, TtyColour::direct_24},
 };
 
 // Every frame drawn after the one before: what the animation sends. The first frame is drawn
@@ -67,8 +66,8 @@ const bool registered = [] {
     for (size_t i = 0; i < tty_way_count; ++i) {
         const TtyWay* way = tty_ways[i];
         for (const Case& c : cases) {
-            benchmark::RegisterBenchmark((std::string("BM_TtyAnimate/") + way->name + "/" + c.name).c_str(),
-                                         animate, way, c)
+            const std::string name = std::string("BM_TtyAnimate/") + way->name + "/" + c.name;
+            benchmark::RegisterBenchmark(name.c_str(), animate, way, c)
                 ->Iterations(loop_frames * (way->images ? 2 : 4));
         }
     }

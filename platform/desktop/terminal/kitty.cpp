@@ -279,7 +279,8 @@ void kitty_open(const TtyPaint&) {
 }
 
 TtyPlaced kitty_place(const TtySize& screen) {
-    const TtyBox box = tty_kitty_box(screen.cols, screen.rows, screen.cell_width, screen.cell_height);
+    const TtyBox box =
+        tty_kitty_box(screen.cols, screen.rows, screen.cell_width, screen.cell_height);
     kitty->place(box);
     kitty->invalidate();
     return {true, box.cols, box.rows, "cells"};
