@@ -42,7 +42,7 @@ uint32_t tty_palette_rgb(TtyColour colour, uint32_t n) {
         return n;
     }
     if (colour != TtyColour::xterm_88 || n < 16) {
-        return xterm_rgb(static_cast<uint8_t>(n));
+        return tty_xterm_rgb(static_cast<uint8_t>(n));
     }
     if (n >= 80) {
         static const uint32_t greys[8] = {46, 92, 115, 139, 162, 185, 208, 231};
@@ -74,7 +74,7 @@ uint32_t tty_nearest(TtyColour colour, uint32_t rgb) {
     return best;
 }
 
-uint32_t xterm_rgb(uint8_t n) {
+uint32_t tty_xterm_rgb(uint8_t n) {
     static const uint32_t system[16] = {
         0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
         0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
@@ -90,6 +90,6 @@ uint32_t xterm_rgb(uint8_t n) {
     return level[cube / 36] << 16 | level[cube / 6 % 6] << 8 | level[cube % 6];
 }
 
-uint8_t xterm_nearest(uint32_t rgb) {
+uint8_t tty_xterm_nearest(uint32_t rgb) {
     return static_cast<uint8_t>(tty_nearest(TtyColour::xterm_256, rgb));
 }

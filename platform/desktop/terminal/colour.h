@@ -23,7 +23,7 @@ uint32_t tty_palette_rgb(TtyColour colour, uint32_t n);
 
 // The xterm colour nearest to 0xRRGGBB, from the colour cube and grey ramp (16 to 255); the
 // first 16 are left out, since every terminal theme changes them.
-uint8_t xterm_nearest(uint32_t rgb);
+uint8_t tty_xterm_nearest(uint32_t rgb);
 
 // Colour n of the xterm 256 as 0xRRGGBB.
-uint32_t xterm_rgb(uint8_t n);
+uint32_t tty_xterm_rgb(uint8_t n);

@@ -32,7 +32,7 @@ TtyKeys typed;
 bool display_reads_keys = false;
 bool display_fed_keys = false;  // since the last tty_read_keys
 TtyTerminal capabilities;
-std::optional<Cp437Charset> charset;
+std::optional<TtyCharset> charset;
 
 // The terminal's own device file (/dev/pts/N), which /dev/tty stands for: a name shared by
 // every terminal would lock them all. From a standard stream on the same terminal, as a shell

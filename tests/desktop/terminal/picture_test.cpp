@@ -323,12 +323,12 @@ TEST(TtyBlocks, NearestXtermColours) {
         {0xFF55FF, 207},  // VGA light magenta (index 13): cube 255, 95, 255
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(xterm_nearest(c.rgb), c.xterm) << std::hex << c.rgb;
+        EXPECT_EQ(tty_xterm_nearest(c.rgb), c.xterm) << std::hex << c.rgb;
     }
-    EXPECT_EQ(xterm_rgb(16), 0x000000u);
-    EXPECT_EQ(xterm_rgb(67), 0x5F87AFu);
-    EXPECT_EQ(xterm_rgb(244), 0x808080u);
-    EXPECT_EQ(xterm_rgb(255), 0xEEEEEEu);
+    EXPECT_EQ(tty_xterm_rgb(16), 0x000000u);
+    EXPECT_EQ(tty_xterm_rgb(67), 0x5F87AFu);
+    EXPECT_EQ(tty_xterm_rgb(244), 0x808080u);
+    EXPECT_EQ(tty_xterm_rgb(255), 0xEEEEEEu);
 }
 
 TEST(TtyBlocks, EnterAndLeaveTheAlternateScreen) {
