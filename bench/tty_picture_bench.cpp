@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/loop_frames.h"
 #include "gfx/frame.h"
 #include "platform/desktop/terminal/way.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 

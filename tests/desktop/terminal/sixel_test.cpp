@@ -13,7 +13,7 @@
 #include "gfx/frame.h"
 #include "platform/common/vga_palette.h"
 #include "platform/desktop/terminal/sixel.h"
-#include "platform/headless/loop_frames.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 
