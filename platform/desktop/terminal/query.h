@@ -6,7 +6,6 @@
 
 #include <string>
 
-
 // The bounds on sizes that come from outside: the terminal's answers and the kernel's size of it.
 // A terminal has at most tty_most_cells columns and rows, and its text area is at most
 // tty_most_pixels pixels across and down: the largest screens made (8K, 7680x4320) are smaller.

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/terminal/way.h"
+
 struct sixel_output;
 struct sixel_dither;
-
-#include "platform/desktop/terminal/way.h"
 
 // The way (way.h).
 extern const TtyWay tty_sixel_way;

@@ -4,7 +4,7 @@
 // functions, as the program's displays sit behind Display: what it asks the terminal, whether
 // the answers offer it, where it places the picture, draw, erase and its name. The display
 // (terminal.cpp), the questions (query.cpp), the fuzz targets and the benchmarks go through the
-// table; a way of its own adds its files and a row to tty_ways.
+// table; a way of its own adds its files, a row to tty_ways and its tests.
 #pragma once
 
 #include <stddef.h>
