@@ -1,4 +1,4 @@
-// blocks.cpp -- scaling, colours and the changed-cell escape sequences of the terminal picture.
+// blocks.cpp -- the half-block picture: its scaling, and the changed cells as escape sequences.
 #include "platform/desktop/terminal/blocks.h"
 
 #include <algorithm>
