@@ -94,7 +94,8 @@ void write_failed(int error) {
 
 void write_runtime_error(const char* line, int length) {
     close_display();  // as for the break's line
-    std::fwrite(line, 1, static_cast<size_t>(length), stdout);
+    std::fflush(stdout);
+    tty_write_out(line, static_cast<size_t>(length));
 }
 
 const HostedLayer desktop = {clock_seconds, clock_wait_until, false, show, poll_input, nullptr, take_signals,

@@ -212,10 +212,9 @@ void TtyLink::finish(const std::string& leave) {
     if (answering) {
         tcflush(out_fd_, TCOFLUSH);
     }
-    if (tty_screen_shown()) {
-        tty_write(leave.data(), leave.size());
-    }
-    if (answering && tty_write(last_request, sizeof last_request - 1) == 0) {
+    // A terminal that has stopped reading is not waited for: the end still ends.
+    const bool taken = !tty_screen_shown() || tty_write(leave.data(), leave.size()) == 0;
+    if (answering && taken && tty_write(last_request, sizeof last_request - 1) == 0) {
         tty_expect_answers(static_cast<int>(flow.requests_unanswered()) + 1);
         wait_for_last_answer();
     }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/desktop/terminal/console.h"
 #include "platform/desktop/terminal/link.h"
 #include "platform/desktop/terminal/query.h"
+#include "platform/desktop/terminal/terminfo.h"
 #include "platform/desktop/terminal/way.h"
 
 namespace {
@@ -126,6 +128,14 @@ void choose_way() {
     }
 }
 
+// Where terminfo lacked TERM, the entry of its family that was used instead, told once the
+// picture and the closing text have gone.
+void tell_entry() {
+    const TtyTerminal& terminal = tty_terminal();
+    std::fprintf(stderr, "zorvane-intro: the terminal (TERM=%s) is not known to terminfo; drawn "
+                 "as %s\n", terminal.name.c_str(), terminal.entry.c_str());
+}
+
 // Started in the background, it stops until the shell brings it to the foreground; only where
 // the terminal can show the picture, which terminfo tells without it.
 bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
@@ -149,8 +159,18 @@ bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
         tty_restore();
         return false;
     }
-    link.open();
     leave = tty_leave_screen(&tty_terminal());
+    size_t longest_erase = 0;
+    for (size_t i = 0; i < tty_way_count; ++i) {
+        longest_erase = std::max(longest_erase, tty_ways[i]->erase().size());
+    }
+    if (leave.size() + longest_erase > tty_most_restore_bytes) {
+        std::snprintf(why, why_size, "the terminal's way back from the picture's screen is %zu "
+                      "bytes long, more than %zu", leave.size(), tty_most_restore_bytes);
+        tty_restore();
+        return false;
+    }
+    link.open();
     tty_set_restore_bytes(leave.c_str());
     const std::string enter = tty_enter_screen(&tty_terminal());
     tty_write(enter.data(), enter.size());
@@ -171,6 +191,14 @@ bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
     draw(black.pixels, link.pending());
     link.request_after_frame();
     link.send();
+    const TtyTerminal& terminal = tty_terminal();
+    if (terminal.entry != terminal.name) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::atexit(tell_entry);
+        }
+    }
     return true;
 }
 
@@ -192,6 +220,10 @@ void tty_show(const FrameBuffer& frame) {
 
 // In the background the picture waits, as a terminal program does, until it is brought back.
 void tty_poll() {
+    if (tty_gone()) {
+        events->lost("the terminal has hung up");
+        return;
+    }
     if (!tty_is_keyboard()) {
         tty_wait_for_foreground();
     }
