@@ -370,7 +370,11 @@ def substitute_case(args):
     for term in SUBSTITUTED:
         environment = {"TERM": term, "HOME": args.work, "TERMINFO": "", "TERMINFO_DIRS": ""}
         with in_pty(args, hide, environment) as (master, slave, intro, before):
-            shown = read_for(master, 1.5)
+            # This terminal answers nothing: the picture flows once the intro has found that out.
+            shown = b""
+            give_up = time.monotonic() + 8
+            while b"\xe2\x96\x80" not in shown and time.monotonic() < give_up:
+                shown += read_for(master, 0.1)
             still_running("TERM=" + term, intro)
             check(b"\x1b[?1049h" in shown and b"\xe2\x96\x80" in shown,
                   "TERM=%s: no picture drawn: %r" % (term, shown[-300:]))

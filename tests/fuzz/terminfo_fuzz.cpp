@@ -116,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         way.open(TtyPaint{modes[(choice >> 1) % 3], (choice & 8) != 0, &terminal});
         way.place(TtySize{80, 25, 8, 16, 0, 0});
         std::string out;
-        way.draw(frame.data(), out);
-        frame[choice] ^= 0x55;  // a second frame, drawn as differences
-        way.draw(frame.data(), out);
+        way.draw(frame.data(), out, SIZE_MAX);
+        frame[choice] ^= 0x55;  // a second frame, drawn as differences, cut short
+        way.draw(frame.data(), out, choice);
         out += way.erase();
         way.close();
     }

@@ -286,8 +286,15 @@ TtyPlaced kitty_place(const TtySize& screen) {
     return {true, box.cols, box.rows, "cells"};
 }
 
-void kitty_draw(const uint8_t* frame, std::string& out) {
+bool kitty_draw(const uint8_t* frame, std::string& out, size_t most) {
+    const size_t start = out.size();
     kitty->draw(frame, out);
+    if (out.size() - start > most) {
+        out.resize(start);
+        kitty->invalidate();  // the terminal shows what it showed
+        return false;
+    }
+    return true;
 }
 
 void kitty_close() {

@@ -38,6 +38,10 @@ std::string leave;        // what gives the screen back, the picture's image fir
 TtyLink link;             // the frames on their way, and the terminal's answers back
 std::string before_next;  // what the next frame begins with: a question, a clear
 const DisplayEvents* events;  // while open: where its keys go
+// Where the link is too slow for the way's images (one would hold a key up for long), the
+// picture goes in half blocks, in pieces, until the link's budget takes the image that did not
+// fit: its size, 0 while images go.
+size_t image_refused = 0;
 
 // The terminal's size in cells, and in pixels when the kernel knows them (else 0); a size out of
 // bounds (query.h) is not known: 80x24 cells, or pixels unknown.
@@ -76,6 +80,7 @@ void read_size(bool ask_again = true) {
     cell = tty_cell_pixels(kept, size.ws_col, size.ws_row, 0, 0);
     const TtyWay* was = drawing;
     drawing = way;
+    image_refused = 0;
     if (ask_again && abilities.graphic_width > 0) {
         before_next += way->size_question;
     }
@@ -95,10 +100,32 @@ void read_size(bool ask_again = true) {
     }
 }
 
+void fall_back_to_blocks(size_t image_bytes) {
+    image_refused = std::max<size_t>(image_bytes, 1);
+    before_next += way->erase() + "\x1B[0m\x1B[2J";
+    drawing = &tty_blocks_way;
+    drawing->open(TtyPaint{colour, tty_is_utf8(), &tty_terminal()});
+    const winsize size = read_winsize();
+    drawing->place(TtySize{size.ws_col, size.ws_row, cell.width, cell.height, 0, 0});
+    log_place("half blocks while the link is slow", size.ws_col, size.ws_row, "cells");
+}
+
 void draw(const uint8_t* frame, std::string& out) {
     out += before_next;
     before_next.clear();
-    drawing->draw(frame, out);
+    const double now = clock_seconds();
+    if (drawing == way && way->images) {
+        std::string image;
+        drawing->draw(frame, image, SIZE_MAX);
+        if (image.size() <= link.flow.piece_budget()) {
+            out += image;
+            return;
+        }
+        fall_back_to_blocks(image.size());  // the way forgets the image when placed again
+        out += before_next;
+        before_next.clear();
+    }
+    drawing->draw(frame, out, link.flow.frame_budget(now));
 }
 
 // The way to draw: forced by ZORVANE_PICTURE, else asked of the terminal (on the picture's
@@ -188,6 +215,7 @@ bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
     read_size(false);
     link.restart(tty_terminal().clear);  // anything the questions left on the screen
     static const FrameBuffer black{};
+    link.request_if_idle();  // its answer measures the round trip
     draw(black.pixels, link.pending());
     link.request_after_frame();
     link.send();
@@ -213,9 +241,14 @@ void tty_show(const FrameBuffer& frame) {
         link.flow.allowance(clock_seconds()) == 0) {
         return;
     }
+    // The link may take the images again.
+    if (image_refused != 0 && link.flow.piece_budget() > image_refused + image_refused / 4) {
+        read_size(false);
+    }
+    link.request_if_idle();
     draw(frame.pixels, link.pending());
     link.request_after_frame();
-    link.send_for(way->images ? vga_frame_seconds / 2 : 0);
+    link.send_for(drawing->images ? vga_frame_seconds / 2 : 0);
 }
 
 // In the background the picture waits, as a terminal program does, until it is brought back.
@@ -249,6 +282,7 @@ void tty_poll() {
 // The frame in flight was cut short: what the terminal shows is drawn anew, at its size now.
 void tty_resume() {
     link.restart(tty_enter_screen(&tty_terminal()));
+    link.flow.restart();
     tty_set_restore_bytes(leave.c_str());
     read_size();
 }
