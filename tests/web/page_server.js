@@ -6,7 +6,8 @@ const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 
-const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+               '.wasm': 'application/wasm'};
 
 // Serves the files of dir on a free port of 127.0.0.1, gzipped when the browser asks for it, as
 // a static host would. Resolves to {url, server, sent}: sent counts the bytes put on the wire.

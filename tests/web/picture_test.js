@@ -67,6 +67,11 @@ for (const {width, height, ratio} of sizes) {
   test(`${label}: the picture by the window's rule, crisp closing text, nothing over them`, async () => {
     const page = await openPage(width, height, ratio);
     const device = [Math.round(width * ratio), Math.round(height * ratio)];
+    // Where no bar has room for it, the button shows over the picture for the first two seconds
+    // (page_test.js); measured here is the page after them.
+    for (let tries = 0; tries < 40 && meets(await buttonBox(page), screens.pictureLayout(...device), ratio); ++tries) {
+      await page.waitForTimeout(100);
+    }
     const picture = await check.picture(page, ...device, `${width}x${height}x${ratio}-picture`);
     const button = await buttonBox(page);
     const text = await (async () => {
@@ -76,6 +81,7 @@ for (const {width, height, ratio} of sizes) {
       return check.text(page, ...device, `${width}x${height}x${ratio}-text`);
     })();
     const textButton = await buttonBox(page);
+    const again = await buttonBox(page, 'play');
     console.log(`${label}: frame ${picture.frame}, ${picture.off} device pixels off the plan's drawing, ` +
                 `${picture.offRule} off the rule; text: ${text.smeared} of ${text.inkPixels} ink pixels ` +
                 `smeared, strokes ${text.spread} apart at most (${text.widest || 'all even'}), ${text.stray} stray`);
@@ -86,6 +92,8 @@ for (const {width, height, ratio} of sizes) {
     assert(text.spread <= 1, `strokes of one width drawn ${text.spread} device pixels apart (${text.widest})`);
     assert.strictEqual(text.stray, 0, `${text.stray} device pixels lit beside the glyphs`);
     assert(!meets(textButton, text.place, ratio), `the button ${JSON.stringify(textButton)} is over the text`);
+    assert(again.shown && again.top >= (text.place.y + text.place.height * 17 / 25) / ratio,
+           `"Play again" ${JSON.stringify(again)} is not below the 17 lines`);
     // The tests without the harness (page_test.js) place the screen by the same rule.
     assert.deepStrictEqual(screens.pictureLayout(...device), picture.place);
     assert.deepStrictEqual(page.problems, []);
@@ -128,9 +136,11 @@ test('the picture stays by the rule through a resize and a move to a screen of a
   await page.close();
 });
 
-test('where no bar has room for it, the button shows while the pointer moves and for two seconds after', async () => {
+test('where no bar has room for it, the button shows for the first two seconds, while the pointer moves and for two seconds after, and Tab reaches it', async () => {
   const page = await openPage(800, 600, 1);
-  assert.strictEqual((await buttonBox(page)).shown, false, 'hidden while the pointer is still');
+  assert.strictEqual((await buttonBox(page)).shown, true, 'shown at first');
+  await page.waitForTimeout(2500);
+  assert.strictEqual((await buttonBox(page)).shown, false, 'hidden two seconds later while the pointer is still');
   await page.mouse.move(300, 300);
   await page.mouse.move(320, 310);
   assert.strictEqual((await buttonBox(page)).shown, true, 'shown when the pointer moves');
@@ -143,6 +153,14 @@ test('where no bar has room for it, the button shows while the pointer moves and
   await page.mouse.move((box.left + box.right) / 2, (box.top + box.bottom) / 2);
   await page.waitForTimeout(2500);
   assert.strictEqual((await buttonBox(page)).shown, true, 'shown while the pointer is over it');
+  // Without a mouse: Tab moves the keyboard focus from the picture to the button, which shows
+  // while it has it.
+  await page.mouse.move(100, 500);
+  await page.waitForTimeout(2500);
+  assert.strictEqual((await buttonBox(page)).shown, false);
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+  assert.strictEqual((await buttonBox(page)).shown, true, 'shown while it has the keyboard focus');
   assert.strictEqual(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus), undefined);
   assert.deepStrictEqual(page.problems, []);
   await page.close();

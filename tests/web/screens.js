@@ -109,9 +109,14 @@ function inside(box, x, y) {
   return box && x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
 }
 
+// In one of the boxes of a list.
+function insideAny(boxes, x, y) {
+  return boxes.some((box) => inside(box, x, y));
+}
+
 // A screenshot of the whole canvas against the plan's drawing of one frame at place: the device
-// pixels that differ from it (black outside place, except in the box `skip`, where the button
-// is), and of those the ones off the window's rule: a pixel in a device row and column that no
+// pixels that differ from it (black outside place, except in the boxes of `skip`, where the
+// buttons are), and of those the ones off the window's rule: a pixel in a device row and column that no
 // edge of a picture pixel crosses must have its picture pixel's colour, one in a row or column
 // that an edge crosses a colour between those of the pixels it shares.
 function pictureMismatch(shot, place, expected, indices, colours, skip) {
@@ -129,7 +134,7 @@ function pictureMismatch(shot, place, expected, indices, colours, skip) {
   const d = shot.data;
   for (let y = 0; y < shot.height; ++y) {
     for (let x = 0; x < shot.width; ++x) {
-      if (inside(skip, x, y)) continue;
+      if (insideAny(skip, x, y)) continue;
       const at = (y * shot.width + x) * 4;
       if (!inside(place, x, y)) {
         if (d[at] || d[at + 1] || d[at + 2]) { ++off; ++offRule; }
@@ -163,7 +168,7 @@ function pictureMismatch(shot, place, expected, indices, colours, skip) {
 //   row (column) through its middle, from a device pixel before it to one after; the largest
 //   difference of any length;
 // - stray: device pixels not black whose centre is over paper or outside place (but not in the
-//   box skip, where the button is).
+//   boxes of skip, where the buttons are).
 function textMeasure(shot, place, ink, skip) {
   const d = shot.data;
   const across = place.width / 640;
@@ -236,7 +241,7 @@ function textMeasure(shot, place, ink, skip) {
   for (let y = 0; y < shot.height; ++y) {
     const ty = Math.floor((y + 0.5 - place.y) / down);
     for (let x = 0; x < shot.width; ++x) {
-      if (!lit(x, y) || inside(skip, x, y)) continue;
+      if (!lit(x, y) || insideAny(skip, x, y)) continue;
       const tx = Math.floor((x + 0.5 - place.x) / across);
       if (tx < 0 || tx >= 640 || ty < 0 || ty >= 400 || !ink[ty * 640 + tx]) ++stray;
     }
@@ -244,15 +249,16 @@ function textMeasure(shot, place, ink, skip) {
   return {inkPixels, smeared, spread, widest, stray};
 }
 
-// The button's box in CSS pixels, and whether it is shown (Playwright's page or Puppeteer's).
-function buttonBox(page) {
-  return page.evaluate(() => {
-    const button = document.getElementById('fullscreen');
+// A button's box in CSS pixels, and whether it is shown (Playwright's page or Puppeteer's): the
+// full-screen button unless another id is given.
+function buttonBox(page, id = 'fullscreen') {
+  return page.evaluate((id) => {
+    const button = document.getElementById(id);
     const r = button.getBoundingClientRect();
     const style = getComputedStyle(button);
-    return {shown: style.visibility === 'visible' && style.display !== 'none' && r.width > 0,
+    return {shown: style.visibility === 'visible' && style.display !== 'none' && Number(style.opacity) > 0 && r.width > 0,
             left: r.left, top: r.top, right: r.right, bottom: r.bottom};
-  });
+  }, id);
 }
 
 // A shown button and place (device pixels, ratio of them a CSS pixel) meet.
@@ -287,7 +293,12 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
       throw new Error(`a screenshot of ${shot.width}x${shot.height}, not the device's ${width}x${height} pixels`);
     }
     const ratio = width / await page.evaluate(() => innerWidth);
-    return {png, shot, skip: deviceBox(await buttonBox(page), ratio)};
+    const skip = [];
+    for (const id of ['fullscreen', 'play']) {
+      const box = deviceBox(await buttonBox(page, id), ratio);
+      if (box) skip.push(box);
+    }
+    return {png, shot, skip};
   };
   return {
     // The animation against the plan's drawing of each frame that can be on screen while the
