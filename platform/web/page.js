@@ -140,6 +140,7 @@ var introPage = (function () {
       context.fillStyle = '#000';
       context.fillRect(0, 0, deviceWidth, deviceHeight);
       placeButton();
+      if (textLayout && !running) placeText();
     }
     if (width > 0 && height > 0) {
       var rgba = new Uint8ClampedArray(HEAPU8.buffer, HEAP32[at + 4], width * height * 4);
@@ -180,7 +181,7 @@ var introPage = (function () {
   var ratio = 0;  // the device's scale last seen
   function measure() {
     ratio = window.devicePixelRatio || 1;
-    if (textLayout) placeText();
+    if (textLayout) sizeCanvas();
     var box = canvas.getBoundingClientRect();
     var width = Math.round(box.width * ratio), height = Math.round(box.height * ratio);
     if (counted && Math.abs(counted.width - width) <= 1 && Math.abs(counted.height - height) <= 1) {
@@ -200,49 +201,59 @@ var introPage = (function () {
     query.addListener(changed);
   }
 
-  // The text screen's layout. While the picture plays the canvas covers the window. The text
-  // screen has a box of its own, where the program's rule puts it in the window (web_text_place)
-  // and as large; the box keeps its size in CSS pixels when only the scale changes while the
-  // window keeps its device pixels (a browser zoom), so that a zoom enlarges the text and the page
-  // scrolls; a window of another size gets the box afresh. The text as text lies over it, cell
-  // for cell.
+  // The text screen's layout. The canvas covers the window, and the program puts the text screen
+  // in it by its rule; once it has ended, the text screen's box keeps its size in CSS pixels when
+  // only the scale changes while the window keeps its device pixels (a browser zoom), so that a
+  // zoom enlarges the text: the canvas then grows past the window to hold it, and the page
+  // scrolls. A window of another size gets the box afresh. The text as text lies over the box,
+  // cell for cell.
   var textLayout = false;
-  var textBox = null;  // CSS pixels: the box's size, and the window's device pixels it was made for
+  var textBox = null;  // the box in CSS pixels, and the window's device pixels it was made for
   function layOut(text) {
     textLayout = text;
     textBox = null;
     root.classList.toggle('ended', text);
     if (!text) {
-      canvas.style.left = canvas.style.top = canvas.style.width = canvas.style.height = '';
+      canvas.style.width = canvas.style.height = '';
       overlay.textContent = '';
       play.classList.remove('again');
     }
     measure();
   }
-  function placeText() {
-    var windowWidth = Math.round(innerWidth * ratio), windowHeight = Math.round(innerHeight * ratio);
-    if (!textBox || Math.abs(windowWidth - textBox.windowWidth) > Math.max(ratio, textBox.ratio) ||
-        Math.abs(windowHeight - textBox.windowHeight) > Math.max(ratio, textBox.ratio)) {
-      var at = _web_text_place(windowWidth, windowHeight) >> 2;
-      textBox = {width: HEAP32[at + 2] / ratio, height: HEAP32[at + 3] / ratio, windowWidth: windowWidth,
-                 windowHeight: windowHeight, ratio: ratio};
+  function windowPixels() {
+    return {width: Math.round(innerWidth * ratio), height: Math.round(innerHeight * ratio)};
+  }
+  function sizeCanvas() {
+    var now = windowPixels();
+    var tolerance = textBox ? Math.max(ratio, textBox.ratio) : 0;
+    if (textBox && (Math.abs(now.width - textBox.window.width) > tolerance || Math.abs(now.height - textBox.window.height) > tolerance)) {
+      textBox = null;
     }
-    var left = Math.max(0, Math.floor((windowWidth - Math.round(textBox.width * ratio)) / 2)) / ratio;
-    var top = Math.max(0, Math.floor((windowHeight - Math.round(textBox.height * ratio)) / 2)) / ratio;
-    var cellWidth = textBox.width / 80, cellHeight = textBox.height / 25;
-    [canvas, overlay].forEach(function (element) {
-      element.style.left = left + 'px';
-      element.style.top = top + 'px';
-      element.style.width = textBox.width + 'px';
-      element.style.height = textBox.height + 'px';
-    });
+    canvas.style.width = textBox && textBox.width > innerWidth ? textBox.width + 'px' : '';
+    canvas.style.height = textBox && textBox.height > innerHeight ? textBox.height + 'px' : '';
+  }
+  function placeText() {
+    if (!place) return;
+    var box = canvas.getBoundingClientRect();
+    var across = deviceWidth / box.width;  // drawn pixels a CSS pixel
+    if (!textBox) {
+      textBox = {width: place.width / across, height: place.height / across, window: windowPixels(), ratio: ratio};
+    }
+    var left = box.left + scrollX + place.x / across, top = box.top + scrollY + place.y / across;
+    var width = place.width / across, height = place.height / across;
+    var cellWidth = width / 80, cellHeight = height / 25;
+    overlay.style.left = left + 'px';
+    overlay.style.top = top + 'px';
+    overlay.style.width = width + 'px';
+    overlay.style.height = height + 'px';
     overlay.style.fontSize = overlay.style.lineHeight = cellHeight + 'px';
     overlay.style.letterSpacing = '0px';
-    var longest = overlay.firstChild ? overlay.textContent.split('\n').reduce(function (a, b) { return b.length > a.length ? b : a; }) : '';
+    var text = overlay.textContent;
+    var longest = text.split('\n').reduce(function (a, b) { return b.length > a.length ? b : a; });
     if (longest.length) {
       var range = document.createRange();
-      range.setStart(overlay.firstChild, overlay.textContent.indexOf(longest));
-      range.setEnd(overlay.firstChild, overlay.textContent.indexOf(longest) + longest.length);
+      range.setStart(overlay.firstChild, text.indexOf(longest));
+      range.setEnd(overlay.firstChild, text.indexOf(longest) + longest.length);
       overlay.style.letterSpacing = cellWidth - range.getBoundingClientRect().width / longest.length + 'px';
     }
     play.style.left = left + cellWidth + 'px';
@@ -280,8 +291,8 @@ var introPage = (function () {
     if (!place) return;
     var box = canvas.getBoundingClientRect();
     var across = deviceWidth / box.width;  // device pixels a CSS pixel
-    var rightBar = root.clientWidth - box.left - (place.x + place.width) / across;
-    var topBar = box.top + place.y / across;
+    var rightBar = Math.min(root.clientWidth, box.right) - box.left - (place.x + place.width) / across;
+    var topBar = Math.max(0, box.top + place.y / across);
     inBar = rightBar >= button.offsetWidth + 2 * MARGIN || topBar >= button.offsetHeight + 2 * MARGIN;
     button.classList.toggle('away', !inBar && hideTimer === 0);
   }

@@ -307,11 +307,10 @@ void fatal_stop(uint16_t code) {
 }
 
 // The screen drawn for a canvas of width x height device pixels, for the page to put there as it
-// is: the picture by the window's sharp 4:3 scale, or the text screen by nearest neighbour over
-// the whole canvas (the page gives it a box of its own, web_text_place). The bars around the
-// picture are the page's to keep black.
+// is: the picture by the window's sharp 4:3 scale, or the text screen by nearest neighbour. The
+// bars around it are the page's to keep black.
 extern "C" EMSCRIPTEN_KEEPALIVE const Drawing* web_draw(int width, int height) {
-    const PictureRect place = graphics ? picture_layout(width, height).picture : PictureRect{0, 0, width, height};
+    const PictureRect place = graphics ? picture_layout(width, height).picture : text_place(width, height);
     drawing = Drawing{place.x, place.y, place.w, place.h, nullptr};
     if (place.w <= 0 || place.h <= 0) {
         drawing.width = drawing.height = 0;
@@ -328,13 +327,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const Drawing* web_draw(int width, int height) {
         draw_text(drawn.data(), place.w, place.h);
     }
     return &drawing;
-}
-
-// Where the text screen goes in a window of width x height device pixels.
-extern "C" EMSCRIPTEN_KEEPALIVE const PictureRect* web_text_place(int width, int height) {
-    static PictureRect place;
-    place = text_place(width, height);
-    return &place;
 }
 
 // The text screen's 80x25 cells, character code and attribute, for the page to give as text.

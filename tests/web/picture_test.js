@@ -181,10 +181,10 @@ test('with WebAssembly off the page says so in one line, and the exit status is 
     const state = await page.evaluate(() => ({
       status: document.getElementById('screen').dataset.exitStatus,
       text: document.body.innerText.trim(),
-      button: getComputedStyle(document.getElementById('fullscreen')).visibility,
+      button: getComputedStyle(document.getElementById('fullscreen')).display,
     }));
     assert.deepStrictEqual(state, {status: '-1', text: 'This browser has WebAssembly turned off, and the intro needs it.',
-                                   button: 'hidden'});
+                                   button: 'none'});
     assert.deepStrictEqual(problems, []);
   } finally {
     await jitless.close();

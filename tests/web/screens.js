@@ -7,9 +7,11 @@ const fs = require('fs');
 const path = require('path');
 const {PNG} = require('pngjs');
 
-// The closing text in code page 437: the golden UTF-8 text with its one character above 127.
-const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
-    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
+// The closing text as the page gives it as text (the golden UTF-8 lines), and in code page 437,
+// as the screen has it: the same with its one character above 127.
+const closingText = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
+    .split('\n').slice(0, 17);
+const closingLines = closingText.map((line) => line.replace('\u25a0', '\xFE'));
 
 // The 255 frames of the loop as the core composes them, 64,000 palette indices each; frame n
 // (from 1) is frames[(n - 1) % 255].
@@ -329,5 +331,5 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
   };
 }
 
-module.exports = {closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
+module.exports = {closingText, closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
                   meets, screenChecks};
