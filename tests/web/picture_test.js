@@ -136,6 +136,47 @@ test('the picture stays by the rule through a resize and a move to a screen of a
   await page.close();
 });
 
+test('after the end a zoom enlarges the closing text, drawn afresh and crisp at the new scale, as does a pinch; Play again plays the golden frames from the first', async () => {
+  const page = await openPage(1000, 700, 1);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus === '0');
+  // A zoom to 150 %: the window keeps its device pixels, and has two thirds of its CSS pixels. The
+  // text screen's box (933x700 CSS pixels) keeps its CSS size: 1400x1050 device pixels, past the
+  // window, which now scrolls. The device's pixels are captured past Playwright, which still
+  // counts the old scale.
+  const session = await page.context().newCDPSession(page);
+  await session.send('Emulation.setDeviceMetricsOverride', {width: 667, height: 467, deviceScaleFactor: 1.5, mobile: false});
+  await page.waitForFunction(() => document.getElementById('screen').width === 1400);
+  await page.waitForTimeout(100);
+  const whole = async () => Buffer.from((await session.send('Page.captureScreenshot', {
+    format: 'png', captureBeyondViewport: true, clip: {x: 0, y: 0, width: 1400 / 1.5, height: 1050 / 1.5, scale: 1}})).data, 'base64');
+  const text = await check.text(page, 1400, 1050, 'zoom-1.5-text', whole);
+  assert.deepStrictEqual([text.smeared, text.stray], [0, 0], `the closing text at zoom 1.5: ${JSON.stringify(text)}`);
+  assert(text.spread <= 1, `strokes of one width drawn ${text.spread} device pixels apart (${text.widest})`);
+  assert(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight), 'the page scrolls');
+  // The text as text follows it: its box over the pixels' box.
+  const overlay = await page.evaluate(() => {
+    const r = document.getElementById('text').getBoundingClientRect();
+    return [r.left + scrollX, r.top + scrollY, r.width, r.height].map((v) => Math.round(v * 1.5));
+  });
+  assert.deepStrictEqual(overlay, [0, 0, 1400, 1050]);
+  // A pinch (the visual viewport's scale) draws the text screen at that scale again.
+  await session.send('Emulation.setPageScaleFactor', {pageScaleFactor: 2});
+  await page.waitForFunction(() => document.getElementById('screen').width === 2800);
+  await session.send('Emulation.setPageScaleFactor', {pageScaleFactor: 1});
+  // Played again, at the old scale: from the first frame, golden ones.
+  await session.send('Emulation.setDeviceMetricsOverride', {width: 1000, height: 700, deviceScaleFactor: 1, mobile: false});
+  await page.click('#play');
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+  const first = Number(await page.evaluate(() => document.getElementById('screen').dataset.frame));
+  assert(first <= 3, `frame ${first} first, not frame 1`);
+  const capture = async () => Buffer.from((await session.send('Page.captureScreenshot', {format: 'png'})).data, 'base64');
+  const picture = await check.picture(page, 1000, 700, 'played-again', capture);
+  assert.strictEqual(picture.off, 0, `played again: ${picture.off} device pixels off frame ${picture.frame}`);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
 test('where no bar has room for it, the button shows for the first two seconds, while the pointer moves and for two seconds after, and Tab reaches it', async () => {
   const page = await openPage(800, 600, 1);
   assert.strictEqual((await buttonBox(page)).shown, true, 'shown at first');

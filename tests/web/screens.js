@@ -294,7 +294,7 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
     if (shot.width !== width || shot.height !== height) {
       throw new Error(`a screenshot of ${shot.width}x${shot.height}, not the device's ${width}x${height} pixels`);
     }
-    const ratio = width / await page.evaluate(() => innerWidth);
+    const ratio = await page.evaluate(() => devicePixelRatio);
     const skip = [];
     for (const id of ['fullscreen', 'play']) {
       const box = deviceBox(await buttonBox(page, id), ratio);
