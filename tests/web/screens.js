@@ -256,6 +256,7 @@ function textMeasure(shot, place, ink, skip) {
 function buttonBox(page, id = 'fullscreen') {
   return page.evaluate((id) => {
     const button = document.getElementById(id);
+    if (!button) return {shown: false};
     const r = button.getBoundingClientRect();
     const style = getComputedStyle(button);
     return {shown: style.visibility === 'visible' && style.display !== 'none' && Number(style.opacity) > 0 && r.width > 0,
