@@ -216,6 +216,7 @@ var introPage = (function () {
     if (!text) {
       canvas.style.width = canvas.style.height = '';
       overlay.textContent = '';
+      overlay.style.cssText = '';
       play.classList.remove('again');
     }
     measure();

@@ -142,17 +142,49 @@ test('after the end a zoom enlarges the closing text, drawn afresh and crisp at 
   await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus === '0');
   // A zoom to 150 %: the window keeps its device pixels, and has two thirds of its CSS pixels. The
   // text screen's box (933x700 CSS pixels) keeps its CSS size: 1400x1050 device pixels, past the
-  // window, which now scrolls. The device's pixels are captured past Playwright, which still
-  // counts the old scale.
+  // window, which now scrolls. The whole of it is measured on the canvas (a capture past the
+  // window would make the window that large), and the window's part of it in a capture of the
+  // device's pixels, past Playwright, which still counts the old scale.
   const session = await page.context().newCDPSession(page);
   await session.send('Emulation.setDeviceMetricsOverride', {width: 667, height: 467, deviceScaleFactor: 1.5, mobile: false});
   await page.waitForFunction(() => document.getElementById('screen').width === 1400);
   await page.waitForTimeout(100);
-  const whole = async () => Buffer.from((await session.send('Page.captureScreenshot', {
-    format: 'png', captureBeyondViewport: true, clip: {x: 0, y: 0, width: 1400 / 1.5, height: 1050 / 1.5, scale: 1}})).data, 'base64');
-  const text = await check.text(page, 1400, 1050, 'zoom-1.5-text', whole);
+  const pixels = {width: 1400, height: 1050, data: Buffer.from(await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const copy = document.createElement('canvas');  // read from a copy: the page's own canvas is not for reading
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const reader = copy.getContext('2d', {willReadFrequently: true});
+    reader.drawImage(canvas, 0, 0);
+    const rgba = reader.getImageData(0, 0, copy.width, copy.height).data;
+    let bytes = '';
+    for (let i = 0; i < rgba.length; i += 8192) bytes += String.fromCharCode.apply(null, rgba.subarray(i, i + 8192));
+    return btoa(bytes);
+  }), 'base64')};
+  const text = screens.textMeasure(pixels, {x: 0, y: 0, width: 1400, height: 1050}, screens.textInk(fontFile, closingLines), []);
   assert.deepStrictEqual([text.smeared, text.stray], [0, 0], `the closing text at zoom 1.5: ${JSON.stringify(text)}`);
   assert(text.spread <= 1, `strokes of one width drawn ${text.spread} device pixels apart (${text.widest})`);
+  const png = Buffer.from((await session.send('Page.captureScreenshot', {format: 'png'})).data, 'base64');
+  const shown = screens.decodePng(png);
+  if (screenshotDir) {
+    fs.mkdirSync(screenshotDir, {recursive: true});
+    fs.writeFileSync(path.join(screenshotDir, 'zoom-1.5-text.png'), png);
+  }
+  const buttons = [];
+  for (const id of ['fullscreen', 'play']) buttons.push(screens.deviceBox(await buttonBox(page, id), 1.5));
+  // The window is 1000.5x700.5 device pixels: its last, partial column and row are left out.
+  let differ = 0;
+  const where = [];
+  for (let y = 0; y < 700; ++y) {
+    for (let x = 0; x < 1000; ++x) {
+      if (buttons.some((b) => b && x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height)) continue;
+      const a = (y * shown.width + x) * 4, b = (y * 1400 + x) * 4;
+      if (shown.data[a] !== pixels.data[b] || shown.data[a + 1] !== pixels.data[b + 1] || shown.data[a + 2] !== pixels.data[b + 2]) {
+        if (++differ <= 3) where.push([x, y, ...shown.data.subarray(a, a + 3), ...pixels.data.subarray(b, b + 3)]);
+      }
+    }
+  }
+  assert.deepStrictEqual([shown.width, shown.height, differ], [1001, 701, 0], `the window shows the canvas pixel for pixel (${JSON.stringify(where)})`);
   assert(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight), 'the page scrolls');
   // The text as text follows it: its box over the pixels' box.
   const overlay = await page.evaluate(() => {
@@ -166,10 +198,15 @@ test('after the end a zoom enlarges the closing text, drawn afresh and crisp at 
   await session.send('Emulation.setPageScaleFactor', {pageScaleFactor: 1});
   // Played again, at the old scale: from the first frame, golden ones.
   await session.send('Emulation.setDeviceMetricsOverride', {width: 1000, height: 700, deviceScaleFactor: 1, mobile: false});
+  await page.evaluate(() => {  // the frame numbers drawn from now on
+    window.drawn = [];
+    new MutationObserver(() => window.drawn.push(document.getElementById('screen').dataset.frame))
+        .observe(document.getElementById('screen'), {attributes: true, attributeFilter: ['data-frame']});
+  });
   await page.click('#play');
-  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
-  const first = Number(await page.evaluate(() => document.getElementById('screen').dataset.frame));
-  assert(first <= 3, `frame ${first} first, not frame 1`);
+  await page.waitForFunction(() => window.drawn.some((n) => n !== undefined && Number(n) >= 10));
+  const drawn = (await page.evaluate(() => window.drawn)).filter((n) => n !== undefined).map(Number);
+  assert(drawn[0] <= 2 && drawn.every((n, i) => i === 0 || n > drawn[i - 1]), `frames ${drawn} drawn after Play again`);
   const capture = async () => Buffer.from((await session.send('Page.captureScreenshot', {format: 'png'})).data, 'base64');
   const picture = await check.picture(page, 1000, 700, 'played-again', capture);
   assert.strictEqual(picture.off, 0, `played again: ${picture.off} device pixels off frame ${picture.frame}`);

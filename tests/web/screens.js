@@ -333,4 +333,4 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
 }
 
 module.exports = {closingText, closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
-                  meets, screenChecks};
+                  meets, deviceBox, screenChecks};
