@@ -7,11 +7,7 @@ const fs = require('fs');
 const path = require('path');
 const {PNG} = require('pngjs');
 
-// The closing text as the page gives it as text (the golden UTF-8 lines), and in code page 437,
-// as the screen has it: the same with its one character above 127.
-const closingText = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
-    .split('\n').slice(0, 17);
-const closingLines = closingText.map((line) => line.replace('\u25a0', '\xFE'));
+const {closingText, closingLines} = require('./closing_text');
 
 // The 255 frames of the loop as the core composes them, 64,000 palette indices each; frame n
 // (from 1) is frames[(n - 1) % 255].
