@@ -227,7 +227,8 @@ var introPage = (function () {
   function sizeCanvas() {
     var now = windowPixels();
     var tolerance = textBox ? Math.max(ratio, textBox.ratio) : 0;
-    if (textBox && (Math.abs(now.width - textBox.window.width) > tolerance || Math.abs(now.height - textBox.window.height) > tolerance)) {
+    if (textBox && (Math.abs(now.width - textBox.window.width) > tolerance ||
+                    Math.abs(now.height - textBox.window.height) > tolerance)) {
       textBox = null;
     }
     canvas.style.width = textBox && textBox.width > innerWidth ? textBox.width + 'px' : '';

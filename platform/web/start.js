@@ -50,7 +50,8 @@ function introCannotRun(line) {
 }
 
 // The intro is WebAssembly: without it (turned off in the browser's settings, or a mode without
-// a compiler) the page says so instead of staying black.
+// a compiler) the page says so instead of staying black. (The page's head has already asked for
+// intro.js, so that it comes while the style sheet and this script do.)
 (function () {
   'use strict';
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {

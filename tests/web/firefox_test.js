@@ -116,7 +116,7 @@ test('Firefox with WebAssembly turned off in its settings: the line, and the exi
   }
 });
 
-test('Firefox under a strict Content-Security-Policy: a golden frame, a key gives the closing text, nothing refused; and from disk', async () => {
+test('Firefox under a strict Content-Security-Policy: a golden frame, the closing text, nothing refused; and from disk', async () => {
   const strict = await serve(pageDir, {'Content-Security-Policy': strictPolicy});
   try {
     const page = await browser.newPage();
@@ -148,7 +148,7 @@ test('Firefox under a strict Content-Security-Policy: a golden frame, a key give
   await local.close();
 });
 
-test('Firefox inside a frame of another site: the host page keeps its keys, no full-screen button; Tab, a key, Play again and a click', async () => {
+test('Firefox inside a frame of another site: the host keeps its keys, no full-screen button; Tab, a key, Play again, a click', async () => {
   const other = await host(site.url);
   try {
     const page = await browser.newPage();
@@ -183,7 +183,7 @@ test('Firefox inside a frame of another site: the host page keeps its keys, no f
   }
 });
 
-test('Firefox after the end: the canvas named for what it shows, the text selected and copied whole; a zoom of 1.5 enlarges it crisp; Play again from the first frame', async () => {
+test('Firefox after the end: the canvas named for what it shows, the text copied whole, enlarged crisp by a zoom; Play again', async () => {
   const page = await openPage(site.url, 1200, 900);
   assert.strictEqual((await page.$$('::-p-aria(Zorvane Net intro, playing: press any key to end it)')).length, 1);
   await page.keyboard.press('Enter');

@@ -114,9 +114,9 @@ function insideAny(boxes, x, y) {
 
 // A screenshot of the whole canvas against the plan's drawing of one frame at place: the device
 // pixels that differ from it (black outside place, except in the boxes of `skip`, where the
-// buttons are), and of those the ones off the window's rule: a pixel in a device row and column that no
-// edge of a picture pixel crosses must have its picture pixel's colour, one in a row or column
-// that an edge crosses a colour between those of the pixels it shares.
+// buttons are), and of those the ones off the window's rule: a pixel in a device row and column
+// that no edge of a picture pixel crosses must have its picture pixel's colour, one in a row or
+// column that an edge crosses a colour between those of the pixels it shares.
 function pictureMismatch(shot, place, expected, indices, colours, skip) {
   // The picture pixels over each device column (or row) of place: one, or two where an edge
   // crosses it (edges lie at k * size / source).
@@ -328,5 +328,5 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
   };
 }
 
-module.exports = {closingText, closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
-                  meets, deviceBox, screenChecks};
+module.exports = {closingText, closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk,
+                  pictureMismatch, textMeasure, buttonBox, meets, deviceBox, screenChecks};
