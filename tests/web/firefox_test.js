@@ -208,14 +208,7 @@ test('Firefox after the end: the canvas named for what it shows, the text copied
   assert.deepStrictEqual([text.smeared, text.stray], [0, 0], JSON.stringify(text));
   assert(text.spread <= 1, `strokes of one width drawn ${text.spread} device pixels apart (${text.widest})`);
   await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
-  await page.evaluate(() => {  // the frame numbers drawn from now on
-    window.drawn = [];
-    new MutationObserver(() => window.drawn.push(document.getElementById('screen').dataset.frame))
-        .observe(document.getElementById('screen'), {attributes: true, attributeFilter: ['data-frame']});
-  });
-  await page.click('#play');
-  await page.waitForFunction(() => window.drawn.some((n) => n !== undefined && Number(n) >= 10));
-  const drawn = (await page.evaluate(() => window.drawn)).filter((n) => n !== undefined).map(Number);
+  const drawn = await screens.playAgain(page);
   assert(drawn[0] <= 2 && drawn.every((n, i) => i === 0 || n > drawn[i - 1]), `frames ${drawn} drawn after Play again`);
   const picture = await check.picture(page, 1200, 900, 'firefox-played-again');
   assert.strictEqual(picture.off, 0, `played again: ${picture.off} device pixels off frame ${picture.frame}`);

@@ -18,7 +18,7 @@ if (!fs.existsSync(path.join(__dirname, 'node_modules', 'playwright-core'))) {
 }
 const {GifReader} = require('omggif');
 const {serve, host, launch, strictPolicy} = require('./page_server');
-const {closingText, closingLines, pictureLayout, textPlace, buttonBox} = require('./screens');
+const {closingText, closingLines, pictureLayout, textPlace, buttonBox, canvasPixels} = require('./screens');
 
 const [pageDir, goldenGif, fontFile, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
@@ -112,24 +112,15 @@ async function screenPixels(page) {
   const across = place.width / width;
   const down = place.height / height;
   assert(mode === 'text' ? across >= 1 && down >= 1 : across >= 2 && down >= 2, `${across}x${down} device pixels a pixel`);
-  const rgb = await page.evaluate(({place, width, height}) => {
-    const canvas = document.getElementById('screen');
-    const copy = document.createElement('canvas');  // read from a copy: the page's own canvas is not for reading
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const reader = copy.getContext('2d', {willReadFrequently: true});
-    reader.drawImage(canvas, 0, 0);
-    const all = reader.getImageData(place.x, place.y, place.width, place.height).data;
-    let bytes = '';
-    for (let y = 0; y < height; ++y) {
-      for (let x = 0; x < width; ++x) {
-        const at = (Math.floor((y + 0.5) * place.height / height) * place.width + Math.floor((x + 0.5) * place.width / width)) * 4;
-        bytes += String.fromCharCode(all[at], all[at + 1], all[at + 2]);
-      }
+  const all = (await canvasPixels(page, place)).data;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = (Math.floor((y + 0.5) * place.height / height) * place.width + Math.floor((x + 0.5) * place.width / width)) * 4;
+      all.copy(rgb, (y * width + x) * 3, at, at + 3);
     }
-    return btoa(bytes);
-  }, {place, width, height});
-  return {mode, width, height, rgb: Buffer.from(rgb, 'base64')};
+  }
+  return {mode, width, height, rgb};
 }
 
 // The picture's box in the window, in CSS pixels, is want, to the device's pixels.

@@ -149,18 +149,8 @@ test('after the end a zoom enlarges the closing text, drawn afresh and crisp at 
   await session.send('Emulation.setDeviceMetricsOverride', {width: 667, height: 467, deviceScaleFactor: 1.5, mobile: false});
   await page.waitForFunction(() => document.getElementById('screen').width === 1400);
   await page.waitForTimeout(100);
-  const pixels = {width: 1400, height: 1050, data: Buffer.from(await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const copy = document.createElement('canvas');  // read from a copy: the page's own canvas is not for reading
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const reader = copy.getContext('2d', {willReadFrequently: true});
-    reader.drawImage(canvas, 0, 0);
-    const rgba = reader.getImageData(0, 0, copy.width, copy.height).data;
-    let bytes = '';
-    for (let i = 0; i < rgba.length; i += 8192) bytes += String.fromCharCode.apply(null, rgba.subarray(i, i + 8192));
-    return btoa(bytes);
-  }), 'base64')};
+  const pixels = await screens.canvasPixels(page);
+  assert.deepStrictEqual([pixels.width, pixels.height], [1400, 1050]);
   const text = screens.textMeasure(pixels, {x: 0, y: 0, width: 1400, height: 1050}, screens.textInk(fontFile, closingLines), []);
   assert.deepStrictEqual([text.smeared, text.stray], [0, 0], `the closing text at zoom 1.5: ${JSON.stringify(text)}`);
   assert(text.spread <= 1, `strokes of one width drawn ${text.spread} device pixels apart (${text.widest})`);
@@ -198,14 +188,7 @@ test('after the end a zoom enlarges the closing text, drawn afresh and crisp at 
   await session.send('Emulation.setPageScaleFactor', {pageScaleFactor: 1});
   // Played again, at the old scale: from the first frame, golden ones.
   await session.send('Emulation.setDeviceMetricsOverride', {width: 1000, height: 700, deviceScaleFactor: 1, mobile: false});
-  await page.evaluate(() => {  // the frame numbers drawn from now on
-    window.drawn = [];
-    new MutationObserver(() => window.drawn.push(document.getElementById('screen').dataset.frame))
-        .observe(document.getElementById('screen'), {attributes: true, attributeFilter: ['data-frame']});
-  });
-  await page.click('#play');
-  await page.waitForFunction(() => window.drawn.some((n) => n !== undefined && Number(n) >= 10));
-  const drawn = (await page.evaluate(() => window.drawn)).filter((n) => n !== undefined).map(Number);
+  const drawn = await screens.playAgain(page);
   assert(drawn[0] <= 2 && drawn.every((n, i) => i === 0 || n > drawn[i - 1]), `frames ${drawn} drawn after Play again`);
   const capture = async () => Buffer.from((await session.send('Page.captureScreenshot', {format: 'png'})).data, 'base64');
   const picture = await check.picture(page, 1000, 700, 'played-again', capture);

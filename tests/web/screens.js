@@ -275,6 +275,38 @@ function deviceBox(box, ratio) {
   return {x, y, width: Math.ceil(box.right * ratio) + 1 - x, height: Math.ceil(box.bottom * ratio) + 1 - y};
 }
 
+// The canvas's own pixels in a box of it (the whole canvas unless given), as RGBA: what the page
+// drew, read from a copy (the page's own canvas is not for reading). Playwright's page or frame,
+// or Puppeteer's.
+async function canvasPixels(page, box = null) {
+  const rgba = await page.evaluate((box) => {
+    const canvas = document.getElementById('screen');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const reader = copy.getContext('2d', {willReadFrequently: true});
+    reader.drawImage(canvas, 0, 0);
+    const {x, y, width, height} = box || {x: 0, y: 0, width: copy.width, height: copy.height};
+    const data = reader.getImageData(x, y, width, height).data;
+    let bytes = '';
+    for (let i = 0; i < data.length; i += 8192) bytes += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+    return {width, height, bytes: btoa(bytes)};
+  }, box);
+  return {width: rgba.width, height: rgba.height, data: Buffer.from(rgba.bytes, 'base64')};
+}
+
+// "Play again" pressed: the frame numbers the page then draws, from the first, until the tenth.
+async function playAgain(page) {
+  await page.evaluate(() => {
+    window.drawn = [];
+    new MutationObserver(() => window.drawn.push(document.getElementById('screen').dataset.frame))
+        .observe(document.getElementById('screen'), {attributes: true, attributeFilter: ['data-frame']});
+  });
+  await page.click('#play');
+  await page.waitForFunction(() => window.drawn.some((n) => n !== undefined && Number(n) >= 10));
+  return (await page.evaluate(() => window.drawn)).filter((n) => n !== undefined).map(Number);
+}
+
 // The checks of a page's screenshots (taken by capture, a PNG) against the core's frames and the
 // window's scale, for a page of width x height device pixels; each screenshot is kept in
 // screenshotDir, if given, to look at.
@@ -329,4 +361,4 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
 }
 
 module.exports = {closingText, closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk,
-                  pictureMismatch, textMeasure, buttonBox, meets, deviceBox, screenChecks};
+                  pictureMismatch, textMeasure, buttonBox, meets, deviceBox, canvasPixels, playAgain, screenChecks};
