@@ -242,7 +242,7 @@ void end(int status) {
 
 // WebAssembly code has no address that the program can read, so a runtime error is at 0000:0000.
 const HostedLayer page = {now_seconds, wait_refreshes_until, true, show_frame, take_page_keys, wait_refresh,
-                          take_page_keys, nullptr, put_line, nullptr, web_standard_output, nullptr, end};
+                          take_page_keys, nullptr, put_line, nullptr, web_standard_output, nullptr, end, nullptr};
 
 }  // namespace
 
