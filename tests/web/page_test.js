@@ -451,3 +451,20 @@ test('with less motion asked for: the first frame held still, with a Play button
   assert.deepStrictEqual(page.problems, []);
   await page.close();
 });
+
+test('a touch beside the picture shows the full-screen button and is no key press; a tap on the picture is', async () => {
+  const context = await browser.newContext({viewport: {width: 1000, height: 770}, hasTouch: true});
+  const page = await context.newPage();
+  watch(page);
+  await page.goto(site.url);
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+  await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('away'));  // the first seconds over
+  assert.strictEqual((await buttonBox(page)).shown, false);
+  await page.touchscreen.tap(500, 5);  // in the bar above the picture, too low for the button
+  assert.strictEqual((await buttonBox(page)).shown, true, 'shown by the touch');
+  assert.strictEqual(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus), undefined);
+  await page.touchscreen.tap(500, 385);
+  assert.strictEqual(await exitStatus(page), 0);
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});
