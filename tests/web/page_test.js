@@ -323,6 +323,8 @@ test('served with a strict Content-Security-Policy: a golden frame, a key gives 
     await page.keyboard.press('Enter');
     assert.strictEqual(await exitStatus(page), 0);
     assert((await screenPixels(page)).rgb.equals(textScreen(closingLines)), 'the closing text');
+    await page.click('#play');  // and again: the page's style set afresh from its script
+    await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 5);
     assert.deepStrictEqual(await page.evaluate(() => window.refused), []);
     assert.deepStrictEqual(page.problems, []);
     await page.close();
