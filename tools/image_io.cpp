@@ -299,6 +299,8 @@ std::string WebpWriter::open(const std::string& path, int width, int height) {
 }
 
 std::string WebpWriter::add(const IndexedImage& image, int start_ms) {
+    // Lossless at libwebp's middle effort: its greatest (9) takes some fifty times as long for a
+    // file no smaller.
     WebPConfig config;
     WebPPicture picture;
     if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 5) || !WebPPictureInit(&picture)) {

@@ -1,4 +1,4 @@
-// command_line.cpp -- --help, --version, and the arguments no program of these takes.
+// command_line.cpp -- the answers to --help and --version, and to the arguments not taken.
 #include "platform/common/command_line.h"
 
 #include <cerrno>
