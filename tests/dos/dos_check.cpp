@@ -187,7 +187,7 @@ int keyboard_break(const char* screen_path, const char* font_path, int pitch) {
 }
 
 // The 255 frames of the loop drawn with the font in the file, one 64,000-byte picture each.
-std::vector<std::vector<uint8_t>> loop_frames(const char* font_path) {
+std::vector<std::vector<uint8_t>> frames_in_font(const char* font_path) {
     const std::vector<uint8_t> bytes = read_file(font_path);
     Font8x16 font{};
     if (bytes.size() != sizeof font.glyph_rows) {
@@ -274,7 +274,7 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
     }
     const Widening widen = emulator == "qemu" ? qemu_widening : bochs_widening;
     const int most_apart = emulator == "qemu" ? 1 : 8;
-    const std::vector<std::vector<uint8_t>> frames = loop_frames(font_path);
+    const std::vector<std::vector<uint8_t>> frames = frames_in_font(font_path);
     if (frames.size() < 255) {
         std::fprintf(stderr, "dos_check: %s is not a 4,096-byte font, or the loop was cut short\n", font_path);
         return 1;

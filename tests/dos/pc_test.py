@@ -5,7 +5,7 @@
 # boots a copy of the FreeDOS floppy in shared/dos-test/freedos/ beside the checkout, with the
 # programs, an AUTOEXEC.BAT and a CONFIG.SYS of its own put on it by mtools:
 #   key     screen dumps of the animation are whole frames of the loop drawn in the BIOS's font,
-#           or the top of one over the bottom of the one before (counted); an extended key ends
+#           or torn ones, pieces of two frames (counted; dos_check dumps); an extended key ends
 #           it: the closing text, the cursor below it, no key left, the interrupt vectors put
 #           back, status 0 as the batch file reads it
 #   break   Ctrl+Break during the animation: one "^C" at the top left of the graphics screen, no
@@ -64,6 +64,10 @@ try:
         expect(wait_for(pc.in_v86, 5), 'the animation runs in virtual-8086 mode')
     dumps = []
     if case != 'break':
+        # The screen stays black until the first frame is presented.
+        first = os.path.join(work, 'first.ppm')
+        if not wait_for(lambda: pc.dump(first) and len(open(first, 'rb').read().rstrip(b'\0')) > 15, 30):
+            fail('the screen stayed black')
         for i in range(dumps_wanted):
             path = os.path.join(work, f'dump-{i + 1:03d}.ppm')
             if pc.dump(path):
@@ -112,7 +116,7 @@ else:
     expect(len(vectors[0]) == 8 and vectors[0] == vectors[1], 'the interrupt vectors 1Bh and 23h put back')
     result = subprocess.run([check, 'dumps', machine.split('-')[0], os.path.join(work, 'FONT.BIN'), *dumps],
                             capture_output=True, text=True)
-    print(result.stdout.splitlines()[-1] if result.stdout else '', result.stderr, end='', flush=True)
+    print(result.stdout + result.stderr, end='', flush=True)
     expect(result.returncode == 0 and len(dumps) == dumps_wanted,
            f'the {len(dumps)} screen dumps are frames of the loop, whole or torn')
 print(f'{failures} failed')
