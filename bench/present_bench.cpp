@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless/loop_frames.h"
 #include "gfx/frame.h"
 #include "platform/desktop/window/present.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/loop_frames.h"
 #include "gfx/frame.h"
 #include "platform/desktop/terminal/blocks.h"
 #include "platform/desktop/terminal/kitty.h"
 #include "platform/desktop/terminal/sixel.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/desktop/terminal/kitty.h"
 #include "platform/desktop/terminal/query.h"
 #include "platform/desktop/terminal/sixel.h"
-#include "platform/headless/loop_frames.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gfx/frame.h"
-#include "platform/headless/loop_frames.h"
 #include "platform/desktop/terminal/blocks.h"
 #include "tests/desktop/terminal/screen.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 

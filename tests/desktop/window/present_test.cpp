@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gfx/frame.h"
-#include "platform/headless/loop_frames.h"
 #include "platform/common/vga_palette.h"
 #include "platform/desktop/window/present.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 
