@@ -162,8 +162,12 @@ debug: action=ignore
         # Stops the machine (Ctrl+C to the debugger), reads, and lets it run on.
         with self.lock:
             prompts = self.output.count(b'<bochs:')
-        self.process.send_signal(signal.SIGINT)
-        if not wait_for(lambda: self.output.count(b'<bochs:') > prompts, 10, 0.02):
+        # A signal that comes before the debugger has taken the last "c" is lost: sent again.
+        for _ in range(20):
+            self.process.send_signal(signal.SIGINT)
+            if wait_for(lambda: self.output.count(b'<bochs:') > prompts, 0.5, 0.02):
+                break
+        else:
             fail('the Bochs debugger did not stop the machine')
         with self.lock:
             start = len(self.output)
