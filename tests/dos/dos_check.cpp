@@ -13,9 +13,9 @@
 //                                   sorts the screen dumps of an emulated PC (PPM, 320x200 or
 //                                   640x400 with each pixel doubled) into whole frames of the
 //                                   loop and torn ones: pieces of two frames, successive ones for
-//                                   QEMU, up to 8 apart for Bochs; any other picture fails. Colours are compared
-//                                   as that emulator widens the DAC's 6 bits; the frames are drawn
-//                                   with the BIOS's font
+//                                   QEMU, up to 8 apart for Bochs; any other picture fails.
+//                                   Colours are compared as that emulator widens the DAC's 6 bits;
+//                                   the frames are drawn with the BIOS's font
 // SCREEN.BIN, FONT.BIN and FONT8.BIN come from DOSPROBE.COM. Exit status 0 when all is as it
 // should be.
 #include <png.h>
@@ -197,9 +197,10 @@ std::vector<std::vector<uint8_t>> frames_in_font(const char* font_path) {
     std::vector<std::vector<uint8_t>> frames;
     headless::Script script;
     script.font = &font;
-    script.steps.push_back({headless::When::after_frame, 255, headless::Event::key, headless::key_enter});
+    script.steps.push_back(
+        {headless::When::after_frame, 255, headless::Event::key, headless::key_enter});
     script.on_frame = [&](uint64_t, const FrameBuffer& screen) {
-        frames.emplace_back(screen.pixels, screen.pixels + 64000);
+        frames.emplace_back(screen.pixels, screen.pixels + frame_bytes);
     };
     headless::run(script);
     return frames;
@@ -235,7 +236,7 @@ std::vector<uint8_t> dump_indices(const char* path, Widening widen) {
         const uint8_t* c = rgb + (y * width + x) * 3;
         return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
     };
-    std::vector<uint8_t> indices(64000);
+    std::vector<uint8_t> indices(frame_bytes);
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
             const uint32_t c = colour(x * scale, y * scale);
@@ -276,7 +277,8 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
     const int most_apart = emulator == "qemu" ? 1 : 8;
     const std::vector<std::vector<uint8_t>> frames = frames_in_font(font_path);
     if (frames.size() < 255) {
-        std::fprintf(stderr, "dos_check: %s is not a 4,096-byte font, or the loop was cut short\n", font_path);
+        std::fprintf(stderr, "dos_check: %s is not a 4,096-byte font, or the loop was cut short\n",
+                     font_path);
         return 1;
     }
     int exact = 0, torn = 0;
@@ -295,8 +297,8 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
         std::string what;
         for (int k = 0; k < 255 && what.empty(); ++k) {
             int p = 0;
-            while (p < 64000 && same_colour(dump[p], frames[k][p])) ++p;
-            if (p == 64000) {
+            while (p < frame_bytes && same_colour(dump[p], frames[k][p])) ++p;
+            if (p == frame_bytes) {
                 ++exact;
                 seen[k] = true;
                 what = "frame " + number(k + 1);
@@ -307,15 +309,22 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
                 const std::vector<uint8_t>& old_frame = frames[k];
                 const std::vector<uint8_t>& new_frame = frames[(k + later) % 255];
                 int p = 0;
-                while (p < 64000 && (same_colour(dump[p], new_frame[p]) || same_colour(dump[p], old_frame[p]))) ++p;
-                if (p == 64000) {
+                while (p < frame_bytes &&
+                       (same_colour(dump[p], new_frame[p]) || same_colour(dump[p], old_frame[p]))) {
+                    ++p;
+                }
+                if (p == frame_bytes) {
                     ++torn;
-                    what = "frame " + number((k + later) % 255 + 1) + " in part over frame " + number(k + 1);
+                    what = "frame " + number((k + later) % 255 + 1) + " in part over frame " +
+                           number(k + 1);
                 }
             }
         }
-        std::printf("%s: %s\n", paths[d], what.empty() ? "no frame of the loop, whole or torn" : what.c_str());
-        expect(!what.empty(), std::string(paths[d]) + " is no frame of the loop, whole or torn");
+        if (what.empty()) {
+            what = "no frame of the loop, whole or torn";
+            expect(false, std::string(paths[d]) + " is " + what);
+        }
+        std::printf("%s: %s\n", paths[d], what.c_str());
     }
     const int distinct = static_cast<int>(std::count(seen.begin(), seen.end(), true));
     std::printf("%d dumps: %d whole frames (%d different), %d torn\n", count, exact, distinct, torn);
@@ -338,7 +347,9 @@ int main(int argc, char** argv) {
         std::printf("%08x\n", table_checksum());
         return 0;
     }
-    std::fprintf(stderr, "usage: dos_check shot PNG | closing SCREEN.BIN ROWS | break SCREEN.BIN FONT8.BIN [PITCH] | tables\n"
-                         "       dos_check dumps qemu|bochs FONT.BIN DUMP...\n");
+    std::fprintf(stderr,
+                 "usage: dos_check shot PNG | closing SCREEN.BIN ROWS | tables\n"
+                 "       dos_check break SCREEN.BIN FONT8.BIN [PITCH]\n"
+                 "       dos_check dumps qemu|bochs FONT.BIN DUMP...\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 # gives peek (memory), dump (the screen as a PPM), keys, ctrl_break and off.
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -215,7 +216,8 @@ debug: action=ignore
 def text_rows(pc):
     """The 25 rows of the text screen at B800h, trailing spaces dropped."""
     cells = pc.peek(0xB8000, 80 * 25 * 2)
-    return [bytes(cells[r * 160:(r + 1) * 160:2]).decode('cp437').rstrip() for r in range(len(cells) // 160)]
+    return [bytes(cells[r * 160:(r + 1) * 160:2]).decode('cp437').rstrip()
+            for r in range(len(cells) // 160)]
 
 
 # The project's shared test binaries stand beside its checkout (INTRO_DOS_TEST_DIR names another place).
@@ -227,8 +229,7 @@ def freedos_floppy(work, files, autoexec, config):
     """A copy of the FreeDOS floppy in work with the files put on it, and an AUTOEXEC.BAT and a
     CONFIG.SYS of these lines; its path."""
     image = os.path.join(work, 'floppy.img')
-    with open(os.path.join(shared, 'freedos', 'FREEDOS.IMG'), 'rb') as original, open(image, 'wb') as copy:
-        copy.write(original.read())
+    shutil.copyfile(os.path.join(shared, 'freedos', 'FREEDOS.IMG'), image)
     files = list(files)
     for name, lines in (('AUTOEXEC.BAT', ['@echo off', *autoexec]), ('CONFIG.SYS', config)):
         with open(os.path.join(work, name), 'w', newline='') as f:

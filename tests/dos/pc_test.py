@@ -37,8 +37,9 @@ def expect(ok, what):
 
 # The status ZORVANE.COM ended with, in ST, as IF ERRORLEVEL n (n or above) tells them apart.
 record_status = ('set ST=0', 'if errorlevel 1 set ST=1', 'if errorlevel 2 set ST=other',
-                 'if errorlevel 3 set ST=3', 'if errorlevel 4 set ST=other', 'if errorlevel 203 set ST=203',
-                 'if errorlevel 204 set ST=other', 'if errorlevel 255 set ST=255')
+                 'if errorlevel 3 set ST=3', 'if errorlevel 4 set ST=other',
+                 'if errorlevel 203 set ST=203', 'if errorlevel 204 set ST=other',
+                 'if errorlevel 255 set ST=255')
 
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
@@ -94,7 +95,8 @@ try:
     bda = pc.peek(0x41A, 4)
     expect(len(bda) == 4 and bda[0:2] == bda[2:4], 'no key left in the BIOS keyboard buffer')
     mark = pc.peek(0x471, 1)
-    expect(len(mark) == 1 and mark[0] & 0x80 == 0, "no break pending in the BIOS's data (bit 7 of 0040:0071 clear)")
+    expect(len(mark) == 1 and mark[0] & 0x80 == 0,
+           "no break pending in the BIOS's data (bit 7 of 0040:0071 clear)")
 finally:
     pc.off()
 print(f'{machine} {case}: {time.monotonic() - started:.1f} s from power on to off', flush=True)
@@ -106,7 +108,8 @@ screen = os.path.join(work, 'SCREEN.BIN')
 if case == 'break':
     # Bochs's LGPL VGA BIOS writes the top row of mode 13h at 16 pixels a character.
     pitch = '16' if machine == 'bochs' else '8'
-    expect(subprocess.run([check, 'break', screen, os.path.join(work, 'FONT8.BIN'), pitch]).returncode == 0,
+    font8 = os.path.join(work, 'FONT8.BIN')
+    expect(subprocess.run([check, 'break', screen, font8, pitch]).returncode == 0,
            '"^C" once at the top left of the graphics screen, the cursor below it, no key left')
 else:
     expect(subprocess.run([check, 'closing', screen, '25']).returncode == 0,
@@ -114,8 +117,8 @@ else:
     vectors = [open(os.path.join(work, n), 'rb').read() if os.path.exists(os.path.join(work, n)) else b''
                for n in ('VEC1.BIN', 'VEC2.BIN')]
     expect(len(vectors[0]) == 8 and vectors[0] == vectors[1], 'the interrupt vectors 1Bh and 23h put back')
-    result = subprocess.run([check, 'dumps', machine.split('-')[0], os.path.join(work, 'FONT.BIN'), *dumps],
-                            capture_output=True, text=True)
+    result = subprocess.run([check, 'dumps', machine.split('-')[0], os.path.join(work, 'FONT.BIN'),
+                             *dumps], capture_output=True, text=True)
     print(result.stdout + result.stderr, end='', flush=True)
     expect(result.returncode == 0 and len(dumps) == dumps_wanted,
            f'the {len(dumps)} screen dumps are frames of the loop, whole or torn')
