@@ -9,6 +9,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -32,7 +33,9 @@ class Qemu:
     key_names = {' ': 'spc', '\r': 'ret', 'up': 'up'}
 
     def __init__(self, work, image, vga):
-        self.socket_path = os.path.join(work, 'monitor.sock')
+        # A socket's path has room for some 100 bytes: a short folder of its own in /tmp.
+        self.socket_folder = tempfile.mkdtemp(prefix='qemu-monitor-')
+        self.socket_path = os.path.join(self.socket_folder, 'sock')
         self.process = subprocess.Popen(
             ['qemu-system-i386', '-machine', 'pc', '-m', '16', '-no-reboot', '-vga', vga,
              '-drive', f'file={image},if=floppy,format=raw', '-boot', 'a', '-display', 'none',
@@ -40,6 +43,7 @@ class Qemu:
             stdout=open(os.path.join(work, 'qemu.log'), 'w'), stderr=subprocess.STDOUT)
         self.monitor = socket.socket(socket.AF_UNIX)
         if not wait_for(self._connect, 20, 0.05):
+            self.process.kill()
             fail('no QEMU monitor: ' + open(os.path.join(work, 'qemu.log')).read())
         self._answer()
 
@@ -98,6 +102,7 @@ class Qemu:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        shutil.rmtree(self.socket_folder, ignore_errors=True)
 
 
 class Bochs:
@@ -113,8 +118,11 @@ class Bochs:
         number = os.read(read_end, 32).decode().strip()
         os.close(read_end)
         if not number:
+            self.xvfb.kill()
             fail('Xvfb did not start')
         self.env = dict(os.environ, DISPLAY=':' + number)
+        # Its own BIOS and the LGPL VGA BIOS; a processor of 50 million instructions a second,
+        # its timer kept to the host's clock; no mouse to grab the pointer.
         with open(os.path.join(work, 'bochsrc'), 'w') as conf:
             conf.write(f'''megs: 16
 romimage: file=/usr/share/bochs/BIOS-bochs-latest
@@ -139,10 +147,12 @@ debug: action=ignore
         threading.Thread(target=self._read, daemon=True).start()
         # Debian's Bochs has its debugger: it stops before the first instruction.
         if not wait_for(lambda: b'<bochs:1>' in self.output, 30, 0.1):
+            self.off()
             fail('Bochs did not start: ' + self.output.decode('latin-1')[-2000:])
         self._send('c')
         self.window = wait_for(self._window, 30, 0.2)
         if not self.window:
+            self.off()
             fail('no Bochs window')
 
     def _read(self):
