@@ -13,7 +13,8 @@
 //                                   sorts the screen dumps of an emulated PC (PPM, 320x200 or
 //                                   640x400 with each pixel doubled) into whole frames of the
 //                                   loop and torn ones: pieces of two frames, successive ones for
-//                                   QEMU, up to 8 apart for Bochs; any other picture fails.
+//                                   QEMU, up to 8 apart for Bochs (or of the first frames and the
+//                                   black screen before them); any other picture fails.
 //                                   Colours are compared as that emulator widens the DAC's 6 bits;
 //                                   the frames are drawn with the BIOS's font
 // SCREEN.BIN, FONT.BIN and FONT8.BIN come from DOSPROBE.COM. Exit status 0 when all is as it
@@ -217,9 +218,10 @@ uint8_t bochs_widening(uint8_t v) {
 }
 
 // The palette indices of a screen dump in binary PPM (P6, maxval 255), 320x200 or 640x400 with
-// each pixel doubled (its two scan lines may come from two frames when the dump was taken while
-// the row was being copied: the upper one is read); a colour must be one of the default
-// palette's as the emulator widens it. Empty, after a message, if not.
+// each pixel doubled: two pictures of 64,000 indices one after the other, of the upper and of
+// the lower scan line of each row (the same but where the dump was taken while the row was being
+// copied). A pixel's two halves side by side must be equal, and a colour must be one of the
+// default palette's as the emulator widens it. Empty, after a message, if not.
 std::vector<uint8_t> dump_indices(const char* path, Widening widen) {
     const std::vector<uint8_t> bytes = read_file(path);
     int width = 0, height = 0, maxval = 0, header = 0;
@@ -236,27 +238,30 @@ std::vector<uint8_t> dump_indices(const char* path, Widening widen) {
         const uint8_t* c = rgb + (y * width + x) * 3;
         return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
     };
-    std::vector<uint8_t> indices(frame_bytes);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            const uint32_t c = colour(x * scale, y * scale);
-            if (colour(x * scale + scale - 1, y * scale) != c) {
-                std::fprintf(stderr, "dos_check: %s: pixel (%d, %d) is not doubled\n", path, x, y);
-                return {};
-            }
-            int found = -1;
-            for (int i = 0; i < 256 && found < 0; ++i) {
-                const uint8_t* v = vga_default_palette[i];
-                if (c == (uint32_t{widen(v[0])} << 16 | uint32_t{widen(v[1])} << 8 | widen(v[2]))) {
-                    found = i;
+    std::vector<uint8_t> indices(2 * frame_bytes);
+    for (int half = 0; half < 2; ++half) {
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int line = y * scale + half * (scale - 1);
+                const uint32_t c = colour(x * scale, line);
+                if (colour(x * scale + scale - 1, line) != c) {
+                    std::fprintf(stderr, "dos_check: %s: pixel (%d, %d) is not doubled\n", path, x, y);
+                    return {};
                 }
+                int found = -1;
+                for (int i = 0; i < 256 && found < 0; ++i) {
+                    const uint8_t* v = vga_default_palette[i];
+                    if (c == (uint32_t{widen(v[0])} << 16 | uint32_t{widen(v[1])} << 8 | widen(v[2]))) {
+                        found = i;
+                    }
+                }
+                if (found < 0) {
+                    std::fprintf(stderr, "dos_check: %s: pixel (%d, %d) is %06x, no colour of the palette\n",
+                                 path, x, y, c);
+                    return {};
+                }
+                indices[half * frame_bytes + y * 320 + x] = static_cast<uint8_t>(found);
             }
-            if (found < 0) {
-                std::fprintf(stderr, "dos_check: %s: pixel (%d, %d) is %06x, no colour of the palette\n",
-                             path, x, y, c);
-                return {};
-            }
-            indices[y * 320 + x] = static_cast<uint8_t>(found);
         }
     }
     return indices;
@@ -281,6 +286,7 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
                      font_path);
         return 1;
     }
+    const std::vector<uint8_t> black(frame_bytes);
     int exact = 0, torn = 0;
     std::vector<bool> seen(255);
     for (int d = 0; d < count; ++d) {
@@ -297,26 +303,31 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
         std::string what;
         for (int k = 0; k < 255 && what.empty(); ++k) {
             int p = 0;
-            while (p < frame_bytes && same_colour(dump[p], frames[k][p])) ++p;
-            if (p == frame_bytes) {
+            while (p < 2 * frame_bytes && same_colour(dump[p], frames[k][p % frame_bytes])) ++p;
+            if (p == 2 * frame_bytes) {
                 ++exact;
                 seen[k] = true;
                 what = "frame " + number(k + 1);
             }
         }
-        for (int k = 0; k < 255 && what.empty(); ++k) {
+        // Before frame 1 (k = -1) the screen is black, as the graphics mode came up.
+        for (int k = -1; k < 255 && what.empty(); ++k) {
             for (int later = 1; later <= most_apart && what.empty(); ++later) {
-                const std::vector<uint8_t>& old_frame = frames[k];
+                const std::vector<uint8_t>& old_frame = k < 0 ? black : frames[k];
                 const std::vector<uint8_t>& new_frame = frames[(k + later) % 255];
                 int p = 0;
-                while (p < frame_bytes &&
-                       (same_colour(dump[p], new_frame[p]) || same_colour(dump[p], old_frame[p]))) {
-                    ++p;
+                bool of_new = false;  // a pixel that only the newer frame has
+                for (; p < 2 * frame_bytes; ++p) {
+                    const int at = p % frame_bytes;
+                    const bool is_new = same_colour(dump[p], new_frame[at]);
+                    const bool is_old = same_colour(dump[p], old_frame[at]);
+                    if (!is_new && !is_old) break;
+                    of_new = of_new || !is_old;
                 }
-                if (p == frame_bytes) {
+                if (p == 2 * frame_bytes && of_new) {
                     ++torn;
-                    what = "frame " + number((k + later) % 255 + 1) + " in part over frame " +
-                           number(k + 1);
+                    what = "frame " + number((k + later) % 255 + 1) + " in part over " +
+                           (k < 0 ? "the black screen" : "frame " + number(k + 1));
                 }
             }
         }
