@@ -79,14 +79,15 @@ try:
         time.sleep(0.5)
         pc.ctrl_break()
     rows = wait_for(lambda: (lambda r: r if 'end of the run' in r else None)(text_rows(pc)), 30)
-    if not rows:
-        rows = text_rows(pc)
+    if rows:
+        status = '255' if case == 'break' else '0'
+        expect(f'status {status}' in rows, f'status {status} as the batch file reads it: ' +
+               repr([r for r in rows if r.startswith('status')]))
+        expect(not any('erminate' in r for r in rows), 'no question from the command interpreter')
+    else:
         pc.dump(os.path.join(work, 'stuck.ppm'))
-        expect(False, f'the batch file goes on to its end (the screen as it stayed: {work}/stuck.ppm)')
-    status = '255' if case == 'break' else '0'
-    expect(f'status {status}' in rows, f'status {status} as the batch file reads it: ' +
-           repr([r for r in rows if r.startswith('status')]))
-    expect(not any('erminate' in r for r in rows), 'no question from the command interpreter')
+        expect(False, 'the batch file goes on to its end and writes the status (the screen as it '
+                      f'stayed: {work}/stuck.ppm)')
     pc.keys(list('echo typed whole') + ['\r'])
     typed = wait_for(lambda: (lambda r: r if 'typed whole' in r else None)(text_rows(pc)), 10)
     rows = typed or text_rows(pc)
