@@ -3,6 +3,7 @@
 # socket, and Bochs on a private Xvfb, read through its debugger and typed into by xdotool. Each
 # gives peek (memory), dump (the screen as a PPM), keys, ctrl_break and off.
 import os
+import random
 import re
 import shutil
 import signal
@@ -105,21 +106,35 @@ class Qemu:
         shutil.rmtree(self.socket_folder, ignore_errors=True)
 
 
+def private_xvfb():
+    """An Xvfb of its own: the server and its display number. The number is drawn at random from
+    a wide range, so that servers started one after another (by other tests too) do not take up
+    a number just given up; Xvfb names it on the descriptor of -displayfd once it takes clients,
+    and a client must connect."""
+    for _ in range(20):
+        number = str(random.randrange(200, 30000))
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(['Xvfb', ':' + number, '-displayfd', str(write_end), '-screen', '0',
+                                 '800x600x24', '-nolisten', 'tcp', '-noreset'], pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        named = os.read(read_end, 32).decode().strip()
+        os.close(read_end)
+        if named == number and subprocess.run(
+                ['xdpyinfo'], env=dict(os.environ, DISPLAY=':' + number), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, timeout=30).returncode == 0:
+            return xvfb, number
+        xvfb.kill()
+        xvfb.wait()
+    fail('Xvfb did not start')
+
+
 class Bochs:
     """A PC of Bochs's on a private Xvfb; memory read through its debugger, keys by xdotool."""
     key_names = {' ': 'space', '\r': 'Return', 'up': 'Up'}
 
     def __init__(self, work, image):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '800x600x24',
-                                      '-nolisten', 'tcp'], pass_fds=(write_end,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = os.read(read_end, 32).decode().strip()
-        os.close(read_end)
-        if not number:
-            self.xvfb.kill()
-            fail('Xvfb did not start')
+        self.xvfb, number = private_xvfb()
         self.env = dict(os.environ, DISPLAY=':' + number)
         # Its own BIOS and the LGPL VGA BIOS; a processor of 50 million instructions a second,
         # its timer kept to the host's clock; no mouse to grab the pointer.
