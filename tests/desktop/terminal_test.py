@@ -191,7 +191,8 @@ class ShellPane(Pane):
         status = self.run("echo $?")
         check(status == "0", "status %s after a key" % status)
         shown = self.lines()
-        check(CLOSING_LINES[0] in shown and shown[shown.index(CLOSING_LINES[0]):][:17] == CLOSING_LINES,
+        check(CLOSING_LINES[0] in shown
+              and shown[shown.index(CLOSING_LINES[0]):][:len(CLOSING_LINES)] == CLOSING_LINES,
               "no closing text; the pane shows %r" % shown)
         self.check_no_picture("after the end")
         self.check_mode("after the end")
