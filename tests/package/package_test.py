@@ -377,6 +377,8 @@ def fresh(args):
     started = time.monotonic()
     base = fresh_base(args.cache)
     root = os.path.join(args.work, "fresh")
+    for point in sorted(mounts_under(root), reverse=True):  # left by a run that was killed
+        subprocess.run(["umount", "--lazy", point])
     remove_tree(root)
     os.makedirs(root)
     run(["tar", "--numeric-owner", "-C", root, "-xf", base])

@@ -155,8 +155,8 @@ SDL_Renderer* gpu_renderer() {
     return accelerated;
 }
 
-// The window's own icon, for desktops that do not match the window to the desktop entry's: set
-// once the window SDL keeps is the one it shows.
+// The window's own icon, for desktops that do not match the window to the desktop entry's. Set
+// once the way of drawing is chosen: trying OpenGL has SDL make the window anew.
 void set_icon() {
     if (window_icon_size == 0) {
         return;
