@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Debian package, as a distribution and a person meet it: built by CPack from the install
-rules, checked by lintian and desktop-file-validate, its manual pages read by man, installed into
-this machine with apt-get, run, and removed again with nothing left behind.
+rules, checked by lintian, hardening-check and desktop-file-validate, its manual pages read by man,
+installed into this machine with apt-get, run, and removed again with nothing left behind; and
+the same on a fresh minimal Debian 12 that debootstrap makes (the case fresh).
 One case a run: package_test.py CASE --build DIR --work DIR [...]. The cases install and remove
 share the work folder (the file lists taken before the install); remove puts the machine back
 as it was even after a failed run, and install first removes a package left by an earlier one."""
@@ -385,10 +386,10 @@ def fresh(args):
     shutil.copy("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
     mounted = []
     try:
-        for kind, source, point in (("proc", "proc", "proc"), ("bind", "/dev/pts", "dev/pts")):
-            target = os.path.join(root, point)
-            run(["mount", "--bind", source, target] if kind == "bind" else ["mount", "-t", kind, source, target])
-            mounted.append(target)
+        # Its own /proc for the package manager, and this machine's terminals for the intro's.
+        for mount, point in ((["mount", "-t", "proc", "proc"], "proc"), (["mount", "--bind", "/dev/pts"], "dev/pts")):
+            run(mount + [os.path.join(root, point)])
+            mounted.append(os.path.join(root, point))
         environment = dict(os.environ, DEBIAN_FRONTEND="noninteractive", LANG="C.UTF-8", LC_ALL="C.UTF-8",
                            PATH="/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games")
 
