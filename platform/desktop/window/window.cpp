@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/desktop/window/icon.h"
 #include "platform/desktop/window/input.h"
 #include "platform/desktop/window/present.h"
 #include "platform/desktop/window/x11.h"
@@ -154,6 +155,21 @@ SDL_Renderer* gpu_renderer() {
     return accelerated;
 }
 
+// The window's own icon, for desktops that do not match the window to the desktop entry's. Set
+// once the way of drawing is chosen: trying OpenGL has SDL make the window anew.
+void set_icon() {
+    if (window_icon_size == 0) {
+        return;
+    }
+    SDL_Surface* const icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(window_icon_rgba), window_icon_size, window_icon_size, 32,
+        window_icon_size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 bool window_open(const DisplayEvents& given, char* why, size_t why_size) {
     events = &given;
     // The program's own handlers answer SIGINT and SIGTERM; the bare hints keep SDL to the window.
@@ -194,6 +210,7 @@ bool window_open(const DisplayEvents& given, char* why, size_t why_size) {
         window_close();
         return false;
     }
+    set_icon();
     SDL_ShowWindow(window);
     if (renderer != nullptr) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
