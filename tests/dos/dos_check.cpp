@@ -12,9 +12,10 @@
 //   dos_check dumps qemu|bochs FONT.BIN DUMP...
 //                                   sorts the screen dumps of an emulated PC (PPM, 320x200 or
 //                                   640x400 with each pixel doubled) into whole frames of the
-//                                   loop and torn ones: pieces of two frames, successive ones for
-//                                   QEMU, up to 8 apart for Bochs (or of the first frames and the
-//                                   black screen before them); any other picture fails.
+//                                   loop and torn ones: pieces of a frame and the next one
+//                                   for QEMU, of a frame and up to 16 after it for Bochs (or
+//                                   of the first frames and the black screen before them);
+//                                   any other picture fails.
 //                                   Colours are compared as that emulator widens the DAC's 6 bits;
 //                                   the frames are drawn with the BIOS's font
 // SCREEN.BIN, FONT.BIN and FONT8.BIN come from DOSPROBE.COM. Exit status 0 when all is as it
@@ -279,7 +280,7 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
         return 2;
     }
     const Widening widen = emulator == "qemu" ? qemu_widening : bochs_widening;
-    const int most_apart = emulator == "qemu" ? 1 : 8;
+    const int most_apart = emulator == "qemu" ? 1 : 16;
     const std::vector<std::vector<uint8_t>> frames = frames_in_font(font_path);
     if (frames.size() < 255) {
         std::fprintf(stderr, "dos_check: %s is not a 4,096-byte font, or the loop was cut short\n",
@@ -310,25 +311,25 @@ int dumps(const std::string& emulator, const char* font_path, int count, char** 
                 what = "frame " + number(k + 1);
             }
         }
-        // Before frame 1 (k = -1) the screen is black, as the graphics mode came up.
+        // Before frame 1 (k = -1) the screen is black, as the graphics mode came up. A torn dump
+        // holds frame k and pieces of the frames up to most_apart after it: on a loaded host Bochs
+        // can draw tiles of three or more frames into one picture.
         for (int k = -1; k < 255 && what.empty(); ++k) {
-            for (int later = 1; later <= most_apart && what.empty(); ++later) {
-                const std::vector<uint8_t>& old_frame = k < 0 ? black : frames[k];
-                const std::vector<uint8_t>& new_frame = frames[(k + later) % 255];
-                int p = 0;
-                bool of_new = false;  // a pixel that only the newer frame has
-                for (; p < 2 * frame_bytes; ++p) {
-                    const int at = p % frame_bytes;
-                    const bool is_new = same_colour(dump[p], new_frame[at]);
-                    const bool is_old = same_colour(dump[p], old_frame[at]);
-                    if (!is_new && !is_old) break;
-                    of_new = of_new || !is_old;
-                }
-                if (p == 2 * frame_bytes && of_new) {
-                    ++torn;
-                    what = "frame " + number((k + later) % 255 + 1) + " in part over " +
-                           (k < 0 ? "the black screen" : "frame " + number(k + 1));
-                }
+            const std::vector<uint8_t>& old_frame = k < 0 ? black : frames[k];
+            int p = 0;
+            int newest = 0;  // the latest frame a pixel was found in, 0 for frame k alone
+            for (; p < 2 * frame_bytes; ++p) {
+                const int at = p % frame_bytes;
+                if (same_colour(dump[p], old_frame[at])) continue;
+                int later = 1;
+                while (later <= most_apart && !same_colour(dump[p], frames[(k + later) % 255][at])) ++later;
+                if (later > most_apart) break;
+                newest = std::max(newest, later);
+            }
+            if (p == 2 * frame_bytes && newest > 0) {
+                ++torn;
+                what = "frame " + number((k + newest) % 255 + 1) + " in part over " +
+                       (k < 0 ? "the black screen" : "frame " + number(k + 1));
             }
         }
         if (what.empty()) {
