@@ -30,9 +30,12 @@ WINDOW_NAME = "^Zorvane Net$"
 ROWS = 25
 CLOSING_PANE = CLOSING_LINES + [""] * (ROWS - len(CLOSING_LINES))
 BREAK_PANE = ["^C"] + [""] * (ROWS - 1)
-# The DLLs every 64-bit Windows has, of those a program like this one may import.
-WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll", "advapi32.dll",
-                "shell32.dll", "ole32.dll", "ntdll.dll"}
+# The DLLs the program imports: those every Windows has, and nothing of a thread runtime.
+WINDOWS_DLLS = {"gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll", "winmm.dll"}
+# Functions that scanners weigh against an unsigned download (a posix thread runtime brings them).
+SUSPECT_IMPORTS = {"SuspendThread", "GetThreadContext", "SetThreadContext", "ResumeThread", "VirtualProtect",
+                   "OpenProcess"}
+LARGEST_EXE = 300 * 1024  # bytes, stripped
 
 
 def wine_environment(args, display=None):
@@ -367,13 +370,49 @@ def console_fails(args, display):
     print("status 101: the closing text could not be written")
 
 
+def imported(objdump, exe):
+    """The DLLs and the functions of each that an .exe imports, from objdump's import tables."""
+    dump = subprocess.run([objdump, "-p", exe], check=True, capture_output=True, text=True).stdout
+    tables = {}
+    dll = None
+    for line in dump.split("\n"):
+        named = re.match(r"\s*DLL Name: (\S+)", line)
+        if named:
+            dll = named.group(1).lower()
+            tables[dll] = set()
+            continue
+        function = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\w+)$", line)
+        if dll is not None and function:
+            tables[dll].add(function.group(1))
+        elif not line.strip():
+            dll = None if dll is None or tables[dll] else dll
+    return tables
+
+
 def imports(args):
-    dump = subprocess.run([args.objdump, "-p", args.exe], check=True, capture_output=True, text=True).stdout
-    dlls = re.findall(r"DLL Name: (\S+)", dump)
-    check(dlls, "objdump found no imported DLLs")
-    foreign = [d for d in dlls if d.lower() not in WINDOWS_DLLS]
-    check(not foreign, "the program imports DLLs Windows does not have: %s" % ", ".join(foreign))
-    print("imports %s; %d bytes" % (", ".join(dlls), os.path.getsize(args.exe)))
+    """Only Windows' own DLLs, none of the suspect functions; at most 300 KB stripped, the large
+    icon stored as PNG, and a manifest that asks for no elevation."""
+    tables = imported(args.objdump, args.exe)
+    check(tables, "objdump found no imported DLLs")
+    foreign = sorted(set(tables) - WINDOWS_DLLS)
+    check(not foreign, "the program imports DLLs beyond Windows' own: %s" % ", ".join(foreign))
+    functions = set().union(*tables.values())
+    check(len(functions) > 50, "objdump's import tables were not read: %d functions" % len(functions))
+    suspect = sorted(functions & SUSPECT_IMPORTS)
+    check(not suspect, "the program imports %s" % ", ".join(suspect))
+    print("imports %d functions of %s, none of %s" % (len(functions), ", ".join(sorted(tables)),
+                                                      ", ".join(sorted(SUSPECT_IMPORTS))))
+    stripped = os.path.join(args.work, "stripped.exe")
+    strip = os.path.join(os.path.dirname(args.objdump), os.path.basename(args.objdump).replace("objdump", "strip"))
+    subprocess.run([strip, "-o", stripped, args.exe], check=True, timeout=60)
+    size = os.path.getsize(stripped)
+    check(size <= LARGEST_EXE, "the program is %d bytes stripped, over %d" % (size, LARGEST_EXE))
+    with open(stripped, "rb") as f:
+        image = f.read()
+    check(b"\x89PNG\r\n\x1a\n" in image, "no PNG in the program: the large icon is a bitmap")
+    check(re.search(rb'requestedExecutionLevel level="asInvoker"', image), "the manifest asks for no asInvoker level")
+    print("%d bytes stripped (at most %d), the large icon a PNG, requestedExecutionLevel asInvoker"
+          % (size, LARGEST_EXE))
 
 
 def zip_contents(args):
