@@ -61,7 +61,7 @@ class Pane:
     records wine's status (the program's) and writes nothing; redirect: its standard output's
     file."""
 
-    def __init__(self, args, display, redirect=None, extra_env=()):
+    def __init__(self, args, display, redirect=None, extra_env=(), program=None):
         self.server = "zorvane-win-%d-%s" % (os.getpid(), args.case)
         self.status_file = os.path.join(args.work, "status")
         if os.path.exists(self.status_file):
@@ -72,7 +72,8 @@ class Pane:
         # Ctrl+C in the pane reaches the whole foreground group; the shell waits it out. The
         # terminal's mode is recorded before and after.
         script = "trap : INT; stty -g > %s; env %s wine %s%s; s=$?; stty -g > %s; echo $s > %s; exec sleep 600" % (
-            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env), shlex.quote(args.exe), out,
+            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env),
+            " ".join(shlex.quote(word) for word in (program or [args.exe])), out,
             shlex.quote(self.modes[1]), shlex.quote(self.status_file))
         self.tmux("new-session", "-d", "-x", "80", "-y", str(ROWS), "sh", "-c", script)
         self.tmux("set-option", "-g", "window-size", "manual")
@@ -209,6 +210,18 @@ def picture(args, display, pane, window):
     key(display, window, "Return")
 
 
+def helper_keys(vk, scan):
+    """Ctrl with virtual key vk at make code scan, as Windows sends them (SendInput inside Wine):
+    Wine's X keyboard gives a QWERTY key's scan code whatever the layout, so xdotool cannot."""
+    def send(args, display, pane, window):
+        x(display, "xdotool", "windowactivate", "--sync", window, check_status=False)
+        result = subprocess.run(["wine", args.helper, "send", vk, scan], env=wine_environment(args, display),
+                                capture_output=True, timeout=60)
+        check(result.returncode == 0, "input-helper send: status %d: %s"
+              % (result.returncode, result.stderr.decode(errors="replace")))
+    return send
+
+
 def close_by_window_manager(args, display, pane, window):
     """Alt+F4 through XTEST: openbox's close, a WM_DELETE_WINDOW to the window."""
     x(display, "xdotool", "windowactivate", "--sync", window, check_status=False)
@@ -226,6 +239,11 @@ PANE_CASES = {
     "ctrl_break": (lambda args, display, pane, window: key(display, window, "ctrl+Pause"), 255, BREAK_PANE),
     "pane_ctrl_c": (lambda args, display, pane, window: pane.tmux("send-keys", "C-c"), 255, BREAK_PANE),
     "close": (close_by_window_manager, 0, CLOSING_PANE),
+    # Dvorak: the key that types C lies at make code 17h (QWERTY's I), J at 2Eh (QWERTY's C)
+    "dvorak_ctrl_c": (helper_keys("43", "17"), 255, BREAK_PANE),
+    "dvorak_ctrl_j": (helper_keys("4A", "2E"), 0, CLOSING_PANE),
+    # AltGr, which Windows reports as Ctrl+Alt: AltGr+C types a character (Polish ć), no break
+    "altgr_c": (lambda args, display, pane, window: key(display, window, "ctrl+alt+c"), 0, CLOSING_PANE),
     # standard output to a file: the text on the console all the same, the file empty
     "redirected": (lambda args, display, pane, window: key(display, window, "space"), 0, CLOSING_PANE),
 }
@@ -256,6 +274,33 @@ def pane_case(args, display):
             print("standard output's file is empty")
     finally:
         pane.close()
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def mintty(args, display):
+    """As Git Bash's mintty starts it without ConPTY: a console no one sees, standard input and
+    output on pipes named as an MSYS pseudo-terminal's (input-helper makes them, in the pane). The
+    carriage return typed on the pipe ends it; the seventeen lines come on the output pipe, in
+    UTF-8, and the console keeps none of them."""
+    out = os.path.join(args.work, "pty-out.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    pane = Pane(args, display, program=[args.helper, "pty", windows_path(out), windows_path(args.exe)])
+    try:
+        find_window(display, pane.running, lambda: "\n".join(pane.lines()))
+        status = pane.finish()
+        shown = pane.lines()
+    finally:
+        pane.close()
+    written = open(out, "rb").read() if os.path.exists(out) else b""
+    check(status == 0, "status %d; the pipe holds %r; the pane shows:\n%s" % (status, written, "\n".join(shown)))
+    expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
+    check(written == expected, "the pty's pipe holds %r" % written)
+    check(not any(line in shown for line in CLOSING_LINES if line.strip()), "the console shows:\n%s" % "\n".join(shown))
+    print("a key typed on the pty's pipe ended it; its %d bytes: the closing text in UTF-8" % len(written))
 
 
 def pace(args, display):
@@ -468,6 +513,8 @@ def run_case(args):
                 pace(args, server.display)
             elif args.case == "console_fails":
                 console_fails(args, server.display)
+            elif args.case == "mintty":
+                mintty(args, server.display)
             elif args.case == "own_console":
                 own_console(args, server.display)
             elif args.case in PANE_CASES:
@@ -488,6 +535,7 @@ def main():
     parser.add_argument("--build")
     parser.add_argument("--version")
     parser.add_argument("--objdump")
+    parser.add_argument("--helper")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     return run_checked(args.case, run_case, args)
