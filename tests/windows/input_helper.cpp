@@ -4,6 +4,9 @@
 //
 //   input-helper send VK SCAN        Ctrl with the key of virtual key VK at make code SCAN (hex),
 //                                    to the program's window once it shows
+//   input-helper command SC          the window's system command SC (hex) once it shows: F100 opens
+//                                    its menu as Alt+Space does, F010 moves it by the keyboard (each
+//                                    in Windows' own loop)
 //   input-helper pty OUT EXE         EXE with standard input and output on \\.\pipe\msys-...-pty0-
 //                                    pipes; what it writes goes to the file OUT; a carriage return
 //                                    typed once its window shows; the exit status is EXE's
@@ -51,6 +54,12 @@ int send(WORD vk, WORD scan) {
         Sleep(50);
     }
     return 0;
+}
+
+int command(WPARAM sc) {
+    const HWND window = wait_for_window();
+    SetForegroundWindow(window);
+    return PostMessageW(window, WM_SYSCOMMAND, sc, sc == SC_KEYMENU ? ' ' : 0) ? 0 : 2;
 }
 
 // The server end of a pipe, and its client end for the child (inheritable).
@@ -107,9 +116,12 @@ int wmain(int argc, wchar_t** argv) {
         return send(static_cast<WORD>(std::wcstoul(argv[2], nullptr, 16)),
                     static_cast<WORD>(std::wcstoul(argv[3], nullptr, 16)));
     }
+    if (argc == 3 && std::wcscmp(argv[1], L"command") == 0) {
+        return command(std::wcstoul(argv[2], nullptr, 16));
+    }
     if (argc == 4 && std::wcscmp(argv[1], L"pty") == 0) {
         return pty(argv[2], argv[3]);
     }
-    std::fprintf(stderr, "usage: input-helper send VK SCAN | pty OUT EXE\n");
+    std::fprintf(stderr, "usage: input-helper send VK SCAN | command SC | pty OUT EXE\n");
     return 2;
 }

@@ -276,6 +276,30 @@ def pane_case(args, display):
         pane.close()
 
 
+def menu_loop(args, display):
+    """The window's system menu open (Windows' own loop, which keeps the program's messages from
+    it until the menu closes): the frames go on at the pace all the while."""
+    log = FrameLog(args, display)
+    try:
+        window = log.window(display)
+        result = subprocess.run(["wine", args.helper, "command", "F100"], env=wine_environment(args, display),
+                                capture_output=True, timeout=60)
+        check(result.returncode == 0, "input-helper command: %s" % result.stderr.decode(errors="replace"))
+        opened = time.monotonic()
+        time.sleep(4.0)
+        screenshot(display, "root", os.path.join(args.work, "menu.png"))
+        rate = log.rate(opened + 1.0, 2.0, "the system menu open")
+        check(abs(rate - 70.086) <= 70.086 * 0.05, "%.2f frames a second with the menu open" % rate)
+        # Escape closes the menu, and a second leaves the menu bar it leaves selected
+        for _ in range(2):
+            x(display, "xdotool", "key", "Escape")
+            time.sleep(0.5)
+        key(display, window, "Return")
+        log.finish()
+    finally:
+        log.stop()
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -303,32 +327,70 @@ def mintty(args, display):
     print("a key typed on the pty's pipe ended it; its %d bytes: the closing text in UTF-8" % len(written))
 
 
-def pace(args, display):
-    """Frames over 3 s of the test's own clock, from the counts the program reports (every 35th
-    frame) on standard error; pace_coarse: timed as without the high-resolution timer. Without a
-    terminal Wine gives it no console: its closing text goes to standard output, in UTF-8."""
-    env = dict(wine_environment(args, display), INTRO_FRAME_LOG="1")
-    if args.case == "pace_coarse":
-        env["INTRO_COARSE_TIMER"] = "1"  # as on a Windows without the high-resolution timer
-    process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=env)
-    reports = []
-    other = []
+class FrameLog:
+    """The program without a terminal (Wine gives it no console: its closing text goes to standard
+    output, in UTF-8), reporting every 35th frame on standard error with the time it came."""
 
-    def read_stderr():
-        for line in process.stderr:
+    def __init__(self, args, display, extra_env=()):
+        env = dict(wine_environment(args, display), INTRO_FRAME_LOG="1", **dict(extra_env))
+        self.process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env)
+        self.reports = []
+        self.other = []
+        self.output = []
+        self.readers = [threading.Thread(target=self.read_stderr, daemon=True),
+                        threading.Thread(target=lambda: self.output.append(self.process.stdout.read()), daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def read_stderr(self):
+        for line in self.process.stderr:
             text = line.decode(errors="replace")
             if text.startswith("frames "):
-                reports.append((time.monotonic(), int(text.split()[1])))
+                self.reports.append((time.monotonic(), int(text.split()[1])))
             else:
-                other.append(text)
-    reader = threading.Thread(target=read_stderr, daemon=True)
-    reader.start()
-    output = []
-    out_reader = threading.Thread(target=lambda: output.append(process.stdout.read()), daemon=True)
-    out_reader.start()
+                self.other.append(text)
+
+    def window(self, display):
+        return find_window(display, lambda: self.process.poll() is None, lambda: "".join(self.other))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def finish(self):
+        """Waits for the end; checks status 0 and the closing text."""
+        try:
+            status = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within 30 s")
+        for reader in self.readers:
+            reader.join(timeout=5)
+        check(status == 0, "status %d; stderr:\n%s" % (status, "".join(self.other)))
+        expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
+        check(self.output and self.output[0] == expected, "standard output: %r" % (self.output[0] if self.output else b""))
+        print("no console: the closing text on standard output")
+
+    def rate(self, start_at, seconds, what):
+        """Frames a second over seconds from the first report at or after start_at."""
+        check(self.reports, "no frame reports on stderr")
+        start = next((r for r in self.reports if r[0] >= start_at), None)
+        end = next((r for r in self.reports if start and r[0] >= start[0] + seconds), None)
+        check(end is not None, "%s, frame reports stop: %r" % (what, self.reports[-3:]))
+        rate = (end[1] - start[1]) / (end[0] - start[0])
+        print("%s, %.2f frames a second (%d frames in %.3f s)" % (what, rate, end[1] - start[1], end[0] - start[0]))
+        return rate
+
+
+def pace(args, display):
+    """Frames over 3 s of the test's own clock, from the counts the program reports (every 35th
+    frame) on standard error; pace_coarse: timed as without the high-resolution timer."""
+    # INTRO_COARSE_TIMER: as on a Windows without the high-resolution timer
+    log = FrameLog(args, display, [("INTRO_COARSE_TIMER", "1")] if args.case == "pace_coarse" else [])
+    process = log.process
     try:
-        window = find_window(display, lambda: process.poll() is None, lambda: "".join(other))
+        window = log.window(display)
         time.sleep(4.5)
         # Stopped for a second (as a busy machine or a debugger may hold it), it goes on from the
         # frame it was at: no burst of frames to make up for the second lost.
@@ -339,23 +401,11 @@ def pace(args, display):
         resumed = time.monotonic()
         time.sleep(2.0)
         key(display, window, "Return")
-        status = process.wait(timeout=30)
+        log.finish()
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    reader.join(timeout=5)
-    out_reader.join(timeout=5)
-    check(status == 0, "status %d; stderr:\n%s" % (status, "".join(other)))
-    expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
-    check(output and output[0] == expected, "standard output: %r" % (output[0] if output else b""))
-    print("no console: the closing text on standard output")
-    check(reports, "no frame reports on stderr")
-    start = next(r for r in reports if r[0] >= reports[0][0] + 1.0)
-    end = next((r for r in reports if r[0] >= start[0] + 3.0), None)
-    check(end is not None, "frame reports stop early: %r" % reports[-3:])
-    rate = (end[1] - start[1]) / (end[0] - start[0])
-    print("%.2f frames a second (%d frames in %.3f s)" % (rate, end[1] - start[1], end[0] - start[0]))
+        log.stop()
+    reports = log.reports
+    rate = log.rate(reports[0][0] + 1.0, 3.0, "running")
     check(abs(rate - 70.086) <= 70.086 * 0.03, "pace of %.2f frames a second, expected 70.086 +-3%%" % rate)
     before = [r for r in reports if r[0] < stopped][-1]
     after = next(r for r in reports if r[0] >= resumed + 1.0)
@@ -513,6 +563,8 @@ def run_case(args):
                 pace(args, server.display)
             elif args.case == "console_fails":
                 console_fails(args, server.display)
+            elif args.case == "menu_loop":
+                menu_loop(args, display=server.display)
             elif args.case == "mintty":
                 mintty(args, server.display)
             elif args.case == "own_console":
