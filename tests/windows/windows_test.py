@@ -222,6 +222,20 @@ def helper_keys(vk, scan):
     return send
 
 
+def system_command(args, display, command):
+    result = subprocess.run(["wine", args.helper, "command", command], env=wine_environment(args, display),
+                            capture_output=True, timeout=60)
+    check(result.returncode == 0, "input-helper command %s: %s" % (command, result.stderr.decode(errors="replace")))
+
+
+def typed_in_menu_loop(args, display, pane, window):
+    """A key typed in the console while the window's menu is open: the window closes from
+    inside Windows' loop, which ends first."""
+    system_command(args, display, "F100")
+    time.sleep(1.5)
+    pane.tmux("send-keys", "Up")
+
+
 def close_by_window_manager(args, display, pane, window):
     """Alt+F4 through XTEST: openbox's close, a WM_DELETE_WINDOW to the window."""
     x(display, "xdotool", "windowactivate", "--sync", window, check_status=False)
@@ -244,6 +258,7 @@ PANE_CASES = {
     "dvorak_ctrl_j": (helper_keys("4A", "2E"), 0, CLOSING_PANE),
     # AltGr, which Windows reports as Ctrl+Alt: AltGr+C types a character (Polish ć), no break
     "altgr_c": (lambda args, display, pane, window: key(display, window, "ctrl+alt+c"), 0, CLOSING_PANE),
+    "menu_typed": (typed_in_menu_loop, 0, CLOSING_PANE),
     # standard output to a file: the text on the console all the same, the file empty
     "redirected": (lambda args, display, pane, window: key(display, window, "space"), 0, CLOSING_PANE),
 }
@@ -282,9 +297,7 @@ def menu_loop(args, display):
     log = FrameLog(args, display)
     try:
         window = log.window(display)
-        result = subprocess.run(["wine", args.helper, "command", "F100"], env=wine_environment(args, display),
-                                capture_output=True, timeout=60)
-        check(result.returncode == 0, "input-helper command: %s" % result.stderr.decode(errors="replace"))
+        system_command(args, display, "F100")
         opened = time.monotonic()
         time.sleep(4.0)
         screenshot(display, "root", os.path.join(args.work, "menu.png"))
