@@ -90,13 +90,26 @@ StdHandle std_handle(DWORD which) {
     }
 }
 
+// Whether the console's window shows. A pseudo-console's (Windows Terminal as the console of a
+// double-click, ConPTY) never does: the terminal's window that owns it is what shows.
+bool console_window_shows() {
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr) {
+        return false;  // CREATE_NO_WINDOW
+    }
+    if (IsWindowVisible(window)) {
+        return true;
+    }
+    const HWND owner = GetWindow(window, GW_OWNER);
+    return owner != nullptr && IsWindowVisible(owner);
+}
+
 ConsoleFound find_console() {
     ConsoleFound found;
     found.console = console_out != INVALID_HANDLE_VALUE;
     DWORD processes[2];
     found.processes = found.console ? static_cast<int>(GetConsoleProcessList(processes, 2)) : 0;
-    const HWND window = GetConsoleWindow();
-    found.window_visible = window != nullptr && IsWindowVisible(window);
+    found.window_visible = console_window_shows();
     found.wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     found.output = std_handle(STD_OUTPUT_HANDLE);
     found.input = std_handle(STD_INPUT_HANDLE);

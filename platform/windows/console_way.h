@@ -13,7 +13,7 @@ enum class StdHandle {
 struct ConsoleFound {
     bool console = false;         // a console is attached (CONOUT$ opens)
     int processes = 0;            // processes attached to it, this one included (0: unknown)
-    bool window_visible = false;  // its window shows
+    bool window_visible = false;  // its window shows (a pseudo-console's: its terminal's)
     bool wine = false;            // under Wine, where a console no window shows is a Unix terminal
     StdHandle output = StdHandle::none;
     StdHandle input = StdHandle::none;
