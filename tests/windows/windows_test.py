@@ -318,10 +318,10 @@ def windows_path(path):
 
 
 def mintty(args, display):
-    """As Git Bash's mintty starts it without ConPTY: a console no one sees, standard input and
-    output on pipes named as an MSYS pseudo-terminal's (input-helper makes them, in the pane). The
-    carriage return typed on the pipe ends it; the seventeen lines come on the output pipe, in
-    UTF-8, and the console keeps none of them."""
+    """As Git Bash's mintty starts it without ConPTY: standard input and output on pipes named as
+    an MSYS pseudo-terminal's (input-helper makes them, in the pane), beside a console (there
+    hidden, here the pane). The carriage return typed on the input pipe ends it; the seventeen
+    lines come on the output pipe, in UTF-8, and the console shows none of them."""
     out = os.path.join(args.work, "pty-out.txt")
     if os.path.exists(out):
         os.remove(out)
@@ -492,8 +492,8 @@ def imported(objdump, exe):
         function = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\w+)$", line)
         if dll is not None and function:
             tables[dll].add(function.group(1))
-        elif not line.strip():
-            dll = None if dll is None or tables[dll] else dll
+        elif not line.strip() and dll is not None and tables[dll]:
+            dll = None  # the blank line after a DLL's functions
     return tables
 
 
