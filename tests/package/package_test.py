@@ -30,6 +30,8 @@ FILES = sorted(
      "usr/share/man/man6/zorvane-intro.6.gz", "usr/share/man/man6/intro-capture.6.gz",
      "usr/share/applications/zorvane-intro.desktop",
      "usr/share/zorvane-intro/web/index.html", "usr/share/zorvane-intro/web/intro.js",
+     "usr/share/zorvane-intro/web/page.css", "usr/share/zorvane-intro/web/start.js",
+     "usr/share/zorvane-intro/web/icon.svg",
      "usr/share/zorvane-intro/dos/ZORVANE.COM", "usr/share/zorvane-intro/dos/dosbox.conf",
      "usr/share/doc/zorvane-intro/README.md", "usr/share/doc/zorvane-intro/copyright",
      "usr/share/doc/zorvane-intro/changelog.gz"]
