@@ -38,7 +38,8 @@ ConsoleWay console_way(const ConsoleFound& found) {
     // the text to standard output (the terminal, or the file it was redirected to).
     if (found.output == StdHandle::pty || found.input == StdHandle::pty) {
         const bool written = found.output == StdHandle::pty || found.output == StdHandle::other;
-        return {written ? Text::standard_output : Text::console, found.input == StdHandle::pty ? Keys::standard_input : Keys::console, false};
+        return {written ? Text::standard_output : Text::console,
+                found.input == StdHandle::pty ? Keys::standard_input : Keys::console, false};
     }
     if (found.processes != 1 || (found.wine && !found.window_visible)) {
         // Shared with the shell that started it (or Wine's Unix terminal): it stays when the

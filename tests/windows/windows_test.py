@@ -382,7 +382,8 @@ class FrameLog:
             reader.join(timeout=5)
         check(status == 0, "status %d; stderr:\n%s" % (status, "".join(self.other)))
         expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
-        check(self.output and self.output[0] == expected, "standard output: %r" % (self.output[0] if self.output else b""))
+        written = self.output[0] if self.output else b""
+        check(written == expected, "standard output: %r" % written)
         print("no console: the closing text on standard output")
 
     def rate(self, start_at, seconds, what):
