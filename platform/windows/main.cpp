@@ -102,6 +102,10 @@ void enter_graphics_mode() {
     char why[256] = "no window";
     if (!window_open(events, why, sizeof why)) {
         std::fprintf(stderr, "zorvane-intro: cannot open a window: %s\n", why);
+        std::fflush(stderr);
+        if (console_alone()) {
+            console_wait_key();  // a double-click's console would take the reason with it
+        }
         quit(1);
     }
     window_shown = true;
