@@ -12,8 +12,9 @@ Cases, each on std VGA (std_*) and virtio-gpu (virtio_*):
             text on the console, its text and keyboard modes as they were.
   ctrl_c    the picture, then Ctrl+C: "^C" on the console and status 255.
   sigterm   the picture, then SIGTERM: the console's text and keyboard modes given back.
-And no_drm: std VGA without its DRM module: the terminal picture in half blocks, the reason the
-screen could not be used, and a key ends it with status 0.
+And on std VGA, the terminal picture in half blocks, the line that says why the screen could not be
+used, and a key that ends it with status 0: no_drm, without the DRM module; no_access, the program
+run as a user with no rights to the DRM and input devices.
 """
 
 import argparse
@@ -79,7 +80,14 @@ export HOME=/root LANG=C.UTF-8 TERM=linux
     done
 ) < /dev/ttyS0 &
 echo "zorvane: start"
-sh -c 'echo $$ > /tmp/pid; exec setsid -c /zorvane-intro' <>/dev/tty1 >&0 2>&0
+# The program on tty1 as its controlling terminal; zuser=1: as a user with no rights to the
+# devices (the console alone made theirs).
+if [ "$zuser" = 1 ]; then
+    chown 1000:1000 /dev/tty1
+    sh -c 'echo $$ > /tmp/pid; exec su -s /bin/sh user -c "exec setsid -c /zorvane-intro"' <>/dev/tty1 >&0 2>&0
+else
+    sh -c 'echo $$ > /tmp/pid; exec setsid -c /zorvane-intro' <>/dev/tty1 >&0 2>&0
+fi
 echo "zorvane: status $?"
 sleep 0.5
 echo "zorvane: look"
@@ -255,6 +263,8 @@ def initramfs(args, modules):
         archive.link("lib64", "usr/lib64")
         archive.file("bin/busybox", "/bin/busybox")
         archive.data("init", INIT.encode())
+        archive.data("etc/passwd", b"root:x:0:0::/root:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n", 0o644)
+        archive.data("etc/group", b"root:x:0:\nuser:x:1000:\n", 0o644)
         archive.file("zorvane-intro", args.intro)
         archive.file("vt-state", args.vt_state)
         environment = b""
@@ -309,7 +319,7 @@ def ends_with_parent():
 class Guest:
     """A QEMU guest booted into the initramfs: its serial line and its monitor."""
 
-    def __init__(self, args, adapter, drm=True):
+    def __init__(self, args, adapter, drm=True, user=False):
         self.work = args.work
         vmlinuz, modules = kernel(args.cache)
         initrd = initramfs(args, modules)
@@ -326,7 +336,7 @@ class Guest:
                    "-serial", "chardev:serial",
                    "-monitor", "unix:%s,server=on,wait=off" % monitor,
                    "-kernel", vmlinuz, "-initrd", initrd,
-                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d" % int(drm)] + args.guest_env)]
+                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d zuser=%d" % (drm, user)] + args.guest_env)]
         self.started = time.monotonic()
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(self.work, "qemu.err"), "w"),
@@ -519,8 +529,10 @@ def picture_case(args, adapter, ending):
     print("the guest ran %.1f s" % (time.monotonic() - guest.started))
 
 
-def no_drm_case(args):
-    guest = Guest(args, "std", drm=False)
+def terminal_case(args, drm, user, reason_says):
+    """The terminal picture on the console, and after the closing text one line why the screen
+    could not be used."""
+    guest = Guest(args, "std", drm=drm, user=user)
     try:
         guest.line("zorvane: start", 120)
         deadline = time.monotonic() + 60
@@ -540,8 +552,8 @@ def no_drm_case(args):
         text = [line.rstrip() for line in state["text"]]
         check(got == 0, "status %d after a key; the console: %s" % (got, text))
         check(text[:17] == [line.rstrip() for line in CLOSING_LINES], "the console holds %s" % text)
-        reason = " ".join(text[17:])
-        check(reason.startswith("zorvane-intro: ") and "DRM" in reason,
+        reason = "".join(text[17:])  # one line, wrapped at the console's width
+        check(reason.startswith("zorvane-intro: ") and reason_says in reason and len(text) <= 17 + 2,
               "no line after the closing text says why the screen could not be used: %r" % reason)
         check_given_back(state)
         print("a key ended it with status 0; then: %s" % reason)
@@ -568,7 +580,9 @@ def main():
     os.makedirs(args.work)
     os.makedirs(args.guest, exist_ok=True)
     if args.case == "no_drm":
-        return run_checked(args.case, no_drm_case, args)
+        return run_checked(args.case, terminal_case, args, False, False, "no DRM device")
+    if args.case == "no_access":
+        return run_checked(args.case, terminal_case, args, True, True, "no access to /dev/dri/card0")
     adapter, ending = args.case.split("_", 1)
     return run_checked(args.case, picture_case, args, adapter, ending)
 
