@@ -80,13 +80,13 @@ export HOME=/root LANG=C.UTF-8 TERM=linux
     done
 ) < /dev/ttyS0 &
 echo "zorvane: start"
-# The program on tty1 as its controlling terminal; zuser=1: as a user with no rights to the
-# devices (the console alone made theirs).
+# The program on tty1 as its controlling terminal (zprogram=window-floor: the floor it is measured
+# against); zuser=1: as a user with no rights to the devices (the console alone made theirs).
 if [ "$zuser" = 1 ]; then
     chown 1000:1000 /dev/tty1
     sh -c 'echo $$ > /tmp/pid; exec su -s /bin/sh user -c "exec setsid -c /zorvane-intro"' <>/dev/tty1 >&0 2>&0
 else
-    sh -c 'echo $$ > /tmp/pid; exec setsid -c /zorvane-intro' <>/dev/tty1 >&0 2>&0
+    sh -c 'echo $$ > /tmp/pid; exec setsid -c /${zprogram:-zorvane-intro}' <>/dev/tty1 >&0 2>&0
 fi
 echo "zorvane: status $?"
 sleep 0.5
@@ -267,6 +267,9 @@ def initramfs(args, modules):
         archive.data("etc/group", b"root:x:0:\nuser:x:1000:\n", 0o644)
         archive.file("zorvane-intro", args.intro)
         archive.file("vt-state", args.vt_state)
+        floor = getattr(args, "floor", None)
+        if floor is not None:
+            archive.file("window-floor", floor)
         environment = b""
         if args.lsan_suppressions:
             # A sanitized build: one file of suppressions, and the libraries that SDL loads for
@@ -279,12 +282,12 @@ def initramfs(args, modules):
                            b"export LD_PRELOAD=" + ":".join(LOADED_AT_RUN_TIME[:4]).encode() + b"\n")
         archive.data("environment", environment, 0o644)
         libraries = set()
-        wanted = [args.intro, args.vt_state, os.path.join(LIB_DIR, MESA_DRIVER)]
+        wanted = [args.intro, args.vt_state, os.path.join(LIB_DIR, MESA_DRIVER)] + ([floor] if floor else [])
         wanted += [os.path.join(LIB_DIR, name) for name in LOADED_AT_RUN_TIME]
         for binary in wanted:
             libraries.add(binary)
             libraries.update(shared_libraries(binary))
-        for library in sorted(libraries - {args.intro, args.vt_state}):
+        for library in sorted(libraries - {args.intro, args.vt_state, floor}):
             archive.file(guest_path(library), library)
         # The megadriver's other names, as Debian installs them.
         driver = os.path.join(LIB_DIR, MESA_DRIVER)
@@ -319,7 +322,7 @@ def ends_with_parent():
 class Guest:
     """A QEMU guest booted into the initramfs: its serial line and its monitor."""
 
-    def __init__(self, args, adapter, drm=True, user=False):
+    def __init__(self, args, adapter, drm=True, user=False, program=None):
         self.work = args.work
         vmlinuz, modules = kernel(args.cache)
         initrd = initramfs(args, modules)
@@ -336,7 +339,8 @@ class Guest:
                    "-serial", "chardev:serial",
                    "-monitor", "unix:%s,server=on,wait=off" % monitor,
                    "-kernel", vmlinuz, "-initrd", initrd,
-                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d zuser=%d" % (drm, user)] + args.guest_env)]
+                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d zuser=%d" % (drm, user)]
+                            + (["zprogram=" + program] if program else []) + args.guest_env)]
         self.started = time.monotonic()
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(self.work, "qemu.err"), "w"),
