@@ -16,12 +16,11 @@ import time
 import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
-from kms_test import Guest  # noqa: E402
+from kms_test import started_guest  # noqa: E402
 
 
 def cpu_share(guest, seconds):
     """The share of one guest CPU the program took over seconds, once it has run a while."""
-    guest.line("zorvane: start", 120)
     time.sleep(8)  # its picture up, the start-up's work done
     guest.tell("cpu")
     first = guest.line("zorvane: cpu", 30).split()[2:]
@@ -49,7 +48,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     shares = {}
     for name, program in (("zorvane-intro", None), ("window_floor", "window-floor")):
-        guest = Guest(args, options.adapter, program=program)
+        guest = started_guest(args, options.adapter, program=program)
         try:
             shares[name] = cpu_share(guest, options.seconds)
             size = guest.screendump(name)[:2]

@@ -11,7 +11,8 @@ Cases, each on std VGA (std_*) and virtio-gpu (virtio_*):
             second console, Ctrl+Alt+F1 the picture again; a key ends it with status 0, the closing
             text on the console, its text and keyboard modes as they were.
   ctrl_c    the picture, then Ctrl+C: "^C" on the console and status 255.
-  sigterm   the picture, then SIGTERM: the console's text and keyboard modes given back.
+  sigterm   the picture, SIGTSTP and the picture again, then SIGTERM: the console's text and
+            keyboard modes given back.
 And on std VGA, the terminal picture in half blocks, the line that says why the screen could not be
 used, and a key that ends it with status 0: no_drm, without the DRM module; no_access, the program
 run as a user with no rights to the DRM and input devices.
@@ -451,15 +452,31 @@ class Guest:
         self.monitor.close()
 
 
-def shown_frame(guest, frames, what, timeout=60):
-    """Screendumps until one shows a golden frame at the pixel centres of the centred 4:3 box:
-    (frame, width, height)."""
+def started_guest(args, adapter, **options):
+    """A guest whose init has started the program; booted once more where the kernel stalls on
+    its way there (seen once in many boots under TCG)."""
+    for attempt in range(2):
+        guest = Guest(args, adapter, **options)
+        try:
+            guest.line("zorvane: start", 45)
+            return guest
+        except Failure as failure:
+            guest.close()
+            if attempt == 1:
+                raise
+            print("the guest did not start its init (%s); booted again" % str(failure)[:200])
+    raise AssertionError("unreachable")
+
+
+def shown_frame(guest, frames, what, timeout=60, other_than=None):
+    """Screendumps until one shows a golden frame (other than the frame other_than: the picture
+    moves) at the pixel centres of the centred 4:3 box: (frame, width, height)."""
     deadline = time.monotonic() + timeout
     attempt = 0
     while True:
         width, height, rgb = guest.screendump("%s-%d" % (what, attempt))
         shown = frames.get(at_centres(width, rgb, picture_place(width, height)))
-        if shown is not None:
+        if shown is not None and shown != other_than:
             return shown, width, height
         check(time.monotonic() < deadline, "%s: no screendump shows one of the golden frames at the "
               "pixel centres of the 4:3 box; the last is %s/%s-%d.ppm (%dx%d)"
@@ -480,9 +497,8 @@ def status(guest, timeout=60):
 
 def picture_case(args, adapter, ending):
     frames = capture_frames(args)
-    guest = Guest(args, adapter)
+    guest = started_guest(args, adapter)
     try:
-        guest.line("zorvane: start", 120)
         modes = [text for text in guest.lines if text.startswith("zorvane: modes")]
         shown, width, height = shown_frame(guest, frames, "picture")
         print("%s: frame %d at %dx%d (%s); %.1f s after QEMU started"
@@ -506,7 +522,7 @@ def picture_case(args, adapter, ending):
                   and any(second[2][i] for i in range(0, len(second[2]), 997)),
                   "Ctrl+Alt+F2 does not show the second console: %s/second-console.ppm" % guest.work)
             guest.key("ctrl-alt-f1")
-            shown_frame(guest, frames, "back", 30)
+            shown_frame(guest, frames, "back", 30, other_than=shown)
             print("Ctrl+Alt+F2 showed the second console, Ctrl+Alt+F1 the picture again")
             guest.key("x")
             expected_status, expected_text = 0, CLOSING_LINES
@@ -514,6 +530,12 @@ def picture_case(args, adapter, ending):
             guest.key("ctrl-c")
             expected_status, expected_text = 255, ["^C"]
         else:
+            # A stop gives the console back and a continue takes it again (the guest's program
+            # leads a process group that nothing could continue, so the kernel does not stop it:
+            # it is given back and taken again at once).
+            guest.tell("kill TSTP")
+            again, _, _ = shown_frame(guest, frames, "continued", 30, other_than=shown)
+            print("after SIGTSTP the picture again, frame %d" % again)
             guest.tell("kill TERM")
             expected_status, expected_text = 128 + 15, None
         got = status(guest)
@@ -536,9 +558,8 @@ def picture_case(args, adapter, ending):
 def terminal_case(args, drm, user, reason_says):
     """The terminal picture on the console, and after the closing text one line why the screen
     could not be used."""
-    guest = Guest(args, "std", drm=drm, user=user)
+    guest = started_guest(args, "std", drm=drm, user=user)
     try:
-        guest.line("zorvane: start", 120)
         deadline = time.monotonic() + 60
         while True:
             time.sleep(2)
