@@ -7,12 +7,16 @@
 #include "gfx/frame.h"
 #include "platform/platform.h"
 
+namespace {
+
+// Reads and discards every key code waiting at this moment; never waits for a key.
 void drain_keyboard() {
     while (key_waiting()) {
         read_key();
     }
 }
 
+// Writes the closing text line by line; a failed line ends the program with the console's code.
 void write_closing_text() {
     for (const ClosingLine& line : closing_text) {
         const uint16_t code = console_write_line(line.chars, line.length);
@@ -21,6 +25,8 @@ void write_closing_text() {
         }
     }
 }
+
+}  // namespace
 
 void run_intro() {
     enter_graphics_mode();

@@ -7,12 +7,6 @@
 // platform service, on a fatal stop or a keyboard break).
 [[noreturn]] void run_intro();
 
-// Reads and discards every key code waiting at this moment; never waits for a key.
-void drain_keyboard();
-
-// Writes the closing text line by line; a failed line ends the program with the console's code.
-void write_closing_text();
-
 using ClosingLine = FixedText<80>;
 inline constexpr int closing_line_count = 17;
 extern const ClosingLine closing_text[closing_line_count];

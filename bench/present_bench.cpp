@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless/loop_frames.h"
 #include "gfx/frame.h"
 #include "platform/desktop/window/present.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 
@@ -25,16 +25,16 @@ const FrameBuffer& test_frame() {
 struct Software {
     SDL_Surface* surface;
     SDL_Renderer* renderer;
-    std::unique_ptr<Presenter> presenter = std::make_unique<Presenter>();
+    std::unique_ptr<WindowRenderer> presenter = std::make_unique<WindowRenderer>();
     bool ok = false;
 
     Software(int width, int height) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        ok = renderer != nullptr && presenter_open(*presenter, renderer);
+        ok = renderer != nullptr && window_renderer_open(*presenter, renderer);
     }
     ~Software() {
-        presenter_close(*presenter);
+        window_renderer_close(*presenter);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (surface != nullptr) SDL_FreeSurface(surface);
     }
@@ -45,7 +45,7 @@ void BM_PaletteConversion(benchmark::State& state) {
     Software out(320, 240);
     const FrameBuffer& frame = test_frame();
     for (auto _ : state) {
-        presenter_convert(*out.presenter, frame);
+        window_renderer_convert(*out.presenter, frame);
         benchmark::DoNotOptimize(out.presenter->pixels);
         benchmark::ClobberMemory();
     }
@@ -60,9 +60,9 @@ void BM_TextureUpload(benchmark::State& state) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    presenter_convert(*out.presenter, test_frame());
+    window_renderer_convert(*out.presenter, test_frame());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(presenter_upload(*out.presenter));
+        benchmark::DoNotOptimize(window_renderer_upload(*out.presenter));
     }
 }
 BENCHMARK(BM_TextureUpload);
@@ -74,15 +74,15 @@ void BM_ShowSurface(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
-    auto picture = std::make_unique<SurfacePicture>();
+    auto picture = std::make_unique<WindowSurface>();
     std::vector<FrameBuffer> frames(4);
     for (size_t i = 0; i < frames.size(); ++i) {
         std::memcpy(frames[i].pixels, loop()[i * loop_frames / frames.size()].data(), frame_bytes);
     }
-    surface_draw(*picture, surface, frames[0], true);
+    window_surface_draw(*picture, surface, frames[0], true);
     size_t next = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(surface_draw(*picture, surface, frames[next], false));
+        benchmark::DoNotOptimize(window_surface_draw(*picture, surface, frames[next], false));
         benchmark::ClobberMemory();
         next = (next + 1) % frames.size();
     }
@@ -91,7 +91,7 @@ void BM_ShowSurface(benchmark::State& state) {
 BENCHMARK(BM_ShowSurface)->Args({640, 480})->Args({1280, 960})->Args({1920, 1080});
 
 void BM_CopyPictureBytes(benchmark::State& state) {
-    const SDL_Rect place = sdl_rect(picture_layout(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).picture);
+    const SDL_Rect place = window_rect(picture_layout(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).picture);
     const size_t bytes = static_cast<size_t>(place.w) * static_cast<size_t>(place.h) * 4;
     std::vector<uint8_t> from(bytes, 1);
     std::vector<uint8_t> to(bytes);
@@ -112,9 +112,9 @@ void BM_ShowRenderer(benchmark::State& state) {
     }
     const FrameBuffer& frame = test_frame();
     for (auto _ : state) {
-        presenter_convert(*out.presenter, frame);
-        presenter_upload(*out.presenter);
-        presenter_draw(*out.presenter);
+        window_renderer_convert(*out.presenter, frame);
+        window_renderer_upload(*out.presenter);
+        window_renderer_draw(*out.presenter);
         benchmark::DoNotOptimize(out.surface->pixels);
         benchmark::ClobberMemory();
     }
@@ -137,8 +137,8 @@ void BM_ShowWindow(benchmark::State& state) {
     SDL_Renderer* renderer = window != nullptr && !surface_way
                                  ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
                                  : nullptr;
-    auto presenter = std::make_unique<Presenter>();
-    auto picture = std::make_unique<SurfacePicture>();
+    auto presenter = std::make_unique<WindowRenderer>();
+    auto picture = std::make_unique<WindowSurface>();
     const FrameBuffer& frame = test_frame();
     if (surface_way) {
         SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
@@ -146,28 +146,28 @@ void BM_ShowWindow(benchmark::State& state) {
             state.SkipWithError(SDL_GetError());
         } else {
             state.SetLabel("window surface");
-            surface_draw(*picture, surface, frame, true);
+            window_surface_draw(*picture, surface, frame, true);
             for (auto _ : state) {
-                const SDL_Rect place = surface_draw(*picture, surface, frame, false);
+                const SDL_Rect place = window_surface_draw(*picture, surface, frame, false);
                 SDL_UpdateWindowSurfaceRects(window, &place, 1);
                 SDL_PumpEvents();
             }
         }
-    } else if (renderer == nullptr || !presenter_open(*presenter, renderer)) {
+    } else if (renderer == nullptr || !window_renderer_open(*presenter, renderer)) {
         state.SkipWithError(SDL_GetError());
     } else {
         SDL_RendererInfo info;
         SDL_GetRendererInfo(renderer, &info);
         state.SetLabel(info.name);
         for (auto _ : state) {
-            presenter_convert(*presenter, frame);
-            presenter_upload(*presenter);
-            presenter_draw(*presenter);
+            window_renderer_convert(*presenter, frame);
+            window_renderer_upload(*presenter);
+            window_renderer_draw(*presenter);
             SDL_RenderPresent(renderer);
             SDL_PumpEvents();
         }
     }
-    presenter_close(*presenter);
+    window_renderer_close(*presenter);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

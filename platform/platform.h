@@ -1,7 +1,8 @@
 // platform.h -- the machine services the intro's core calls; each platform layer provides them all.
 //
 // The core (app/, gfx/, fx/) knows the machine only through this header. Every executable links
-// the core with exactly one layer: platform/headless, platform/desktop, platform/web or platform/dos.
+// the core with exactly one layer: platform/headless, platform/desktop, platform/web,
+// platform/windows or platform/dos.
 // The services are those of a PC with a VGA under DOS; a layer on another machine provides
 // equivalents that keep the same promises to the caller.
 //

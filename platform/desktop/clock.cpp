@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <ctime>
 
-double monotonic_seconds() {
+double clock_seconds() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void sleep_until(double when) {
+void clock_wait_until(double when) {
     timespec t;
     t.tv_sec = static_cast<time_t>(when);
     t.tv_nsec = static_cast<long>((when - static_cast<double>(t.tv_sec)) * 1e9);

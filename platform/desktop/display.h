@@ -17,11 +17,12 @@ struct Display {
     // True when the user asked for it (a desktop's variable names one, say): the reason it does
     // not open is then told even where another display takes its place. nullptr: always.
     bool (*wanted)();
-    // Shows black. False, with the reason in why (why_size bytes of room), when it cannot open.
-    bool (*open)(char* why, size_t why_size);
+    // Shows black, and hands what comes from then on to events (kept until close). False, with
+    // the reason in why (why_size bytes of room), when it cannot open.
+    bool (*open)(const DisplayEvents& events, char* why, size_t why_size);
     // Shows the frame through the VGA default palette.
     void (*show)(const FrameBuffer& frame);
-    // Hands the input that came since the last poll to the program (events.h).
+    // Hands the input that came since the last poll to the events it was opened with.
     void (*poll)();
     void (*close)();
     // After a stop, or the terminal away meanwhile (terminal/console.h, tty_keep): shows the

@@ -2,9 +2,9 @@
 // the BIOS timer, those that waited and a checksum of the tables built at start-up, on standard
 // output.
 #include "fx/tables.h"
-#include "platform/common/table_checksum.h"
 #include "platform/dos/pace.h"
 #include "platform/dos/system.h"
+#include "platform/dos/table_checksum.h"
 #include "platform/platform.h"
 
 namespace {

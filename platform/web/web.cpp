@@ -1,4 +1,5 @@
-// web.cpp -- the platform services in a web page: a canvas for the screen, the page's keys.
+// web.cpp -- the platform services in a web page, over the hosted program (platform/common/hosted.h):
+// a canvas for the screen, the page's keys.
 //
 // The program runs as it does everywhere else: run_intro's loop blocks, and the page stays alive
 // because the waits below hand the browser its event loop (the build is asyncified). The page is
@@ -15,9 +16,7 @@
 #include "app/intro.h"
 #include "gfx/frame.h"
 #include "platform/common/console_font.h"
-#include "platform/common/key_buffer.h"
-#include "platform/common/pace.h"
-#include "platform/common/runtime_error.h"
+#include "platform/common/hosted.h"
 #include "platform/common/scale.h"
 #include "platform/common/vga_palette.h"
 #include "platform/platform.h"
@@ -57,8 +56,6 @@ bool graphics;
 int cursor_row;
 int cursor_column;
 uint32_t frames_shown;
-FramePace pace;
-KeyBuffer keys;
 
 // What the page puts on its canvas: where, and the RGBA there.
 struct Drawing {
@@ -80,15 +77,20 @@ uint32_t rgba_of(uint8_t index) {
 void take_page_keys() {
     for (int word = web_next_key(); word >= 0; word = web_next_key()) {
         if (word == web_break) {
-            keys.push_break();
+            hosted_break();
         } else {
-            keys.push(static_cast<uint16_t>(word));
+            hosted_key(static_cast<uint16_t>(word));
         }
     }
 }
 
 void show_graphics(uint32_t frame) {
     web_show(frame, 0);
+}
+
+// The frame is the screen's, which web_draw reads when the page asks.
+void show_frame(const FrameBuffer&) {
+    show_graphics(++frames_shown);
 }
 
 void show_text() {
@@ -213,26 +215,43 @@ void write_line(const uint8_t* text, int length) {
     exit(status);
 }
 
-void check_break() {
-    take_page_keys();
-    if (!keys.take_break()) {
-        return;
-    }
-    write_line(reinterpret_cast<const uint8_t*>("^C"), 2);
-    end_program(255);
+double now_seconds() {
+    return emscripten_get_now() / 1000.0;
 }
 
-}  // namespace
+// The waits are the page's display refreshes: 70.086 frames a second of the page's clock whatever
+// the display's refresh rate, frames due within one refresh all composed and the newest shown.
+void wait_refreshes_until(double when) {
+    while (now_seconds() < when) {
+        web_wait_refresh();
+    }
+}
 
-TextMode startup_mode;
-FrameBuffer* vga_screen;
+void wait_refresh() {
+    web_wait_refresh();
+}
+
+int put_line(const uint8_t* text, uint8_t length) {
+    write_line(text, length);
+    return 0;
+}
+
+void end(int status) {
+    end_program(static_cast<uint8_t>(status));  // a status is one byte, as DOS hands it on
+}
+
+// WebAssembly code has no address that the program can read, so a runtime error is at 0000:0000.
+const HostedLayer page = {now_seconds, wait_refreshes_until, true, show_frame, take_page_keys, wait_refresh,
+                          take_page_keys, nullptr, put_line, nullptr, web_standard_output, nullptr, end};
+
+}  // namespace
 
 void console_startup() {
     for (int i = 0; i < 256; ++i) {
         colours[i] = rgba_of(static_cast<uint8_t>(i));
     }
     // The page comes up as an 80x25 colour text screen, and the page's keys are already armed.
-    startup_mode = TextMode{3, 0};
+    hosted_start(page);
 }
 
 void enter_graphics_mode() {
@@ -241,21 +260,6 @@ void enter_graphics_mode() {
     graphics = true;
     cursor_row = 0;
     cursor_column = 0;
-}
-
-const Font8x16* query_font_8x16() {
-    return &console_font_8x16;
-}
-
-// Shows the frame, then waits until the next one is due: 70.086 frames a second of the page's
-// clock whatever the display's refresh rate. Frames due within one refresh are all composed; the
-// page shows the newest.
-void screen_written() {
-    show_graphics(++frames_shown);
-    pace_frame(pace, emscripten_get_now() / 1000.0);
-    while (emscripten_get_now() / 1000.0 < pace_next_due(pace)) {
-        web_wait_refresh();
-    }
 }
 
 void restore_text_mode(TextMode) {
@@ -272,38 +276,8 @@ void restore_text_mode(TextMode) {
     show_text();
 }
 
-bool key_waiting() {
-    take_page_keys();
-    return keys.waiting();
-}
-
-uint8_t read_key() {
-    take_page_keys();
-    while (!keys.waiting()) {
-        web_wait_refresh();
-        take_page_keys();
-    }
-    const uint8_t code = keys.read();
-    check_break();
-    return code;
-}
-
-uint16_t console_write_line(const uint8_t* text, uint8_t length) {
-    write_line(text, length);
-    check_break();
-    return 0;
-}
-
 void exit_program(uint8_t status) {
     end_program(status);
-}
-
-// WebAssembly code has no address that the program can read, so the location is 0000:0000.
-void fatal_stop(uint16_t code) {
-    char line[runtime_error_line_bytes];
-    const int bytes = format_runtime_error(line, code, 0, 0);
-    web_standard_output(line, bytes);
-    end_program(static_cast<uint8_t>(code));  // a status is one byte, as DOS hands it on
 }
 
 // The screen drawn for a canvas of width x height device pixels, for the page to put there as it

@@ -50,7 +50,7 @@ double clock_seconds() {
     return static_cast<double>(count.QuadPart) * counter_period;
 }
 
-void wait_until(double when) {
+void clock_wait_until(double when) {
     const double sleep_for = when - clock_seconds() - (high_resolution ? 0.0 : spin_seconds);
     if (sleep_for > 0) {
         LARGE_INTEGER due;

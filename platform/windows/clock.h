@@ -14,4 +14,4 @@ double clock_seconds();
 
 // Returns at the clock's time when (at once if it has passed): asleep on the timer for the most
 // of it; without the high-resolution timer, the last stretch in a short spin.
-void wait_until(double when);
+void clock_wait_until(double when);

@@ -17,6 +17,7 @@ HANDLE console_in = INVALID_HANDLE_VALUE;   // CONIN$
 DWORD input_mode;
 bool input_mode_taken;
 std::atomic<int> breaks;
+const WindowsEvents* events;
 
 // Runs on a thread of its own that Windows starts for the event.
 BOOL WINAPI control_event(DWORD event) {
@@ -58,7 +59,7 @@ int record_word(const KEY_EVENT_RECORD& key) {
         make = MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_VSC) & 0xFF;
     }
     const bool extended = (key.dwControlKeyState & ENHANCED_KEY) != 0;
-    const int character = cp437_of(key.uChar.UnicodeChar);
+    const int character = console_cp437_of(key.uChar.UnicodeChar);
     if (make == 0) {
         return character > 0 ? char_key_word(static_cast<uint8_t>(character)) : no_key;
     }
@@ -105,7 +106,7 @@ bool write_console(const wchar_t* text, int length) {
 
 }  // namespace
 
-int cp437_of(wchar_t c) {
+int console_cp437_of(wchar_t c) {
     if (c == 0) {
         return -1;
     }
@@ -115,7 +116,8 @@ int cp437_of(wchar_t c) {
     return bytes == 1 && !lost ? static_cast<uint8_t>(byte) : -1;
 }
 
-void con_startup() {
+void console_open(const WindowsEvents& given) {
+    events = &given;
     console_out = open_console(L"CONOUT$");
     console_in = open_console(L"CONIN$");
     if (console_in != INVALID_HANDLE_VALUE && GetConsoleMode(console_in, &input_mode)) {
@@ -132,19 +134,19 @@ void con_startup() {
     }
 }
 
-void con_restore() {
+void console_restore() {
     if (input_mode_taken) {
         SetConsoleMode(console_in, input_mode);
         input_mode_taken = false;
     }
 }
 
-void con_read_keys() {
+void console_read_keys() {
     if (console_in == INVALID_HANDLE_VALUE) {
         return;
     }
     // Peeked first, so that the read never waits. (Wine's console on a Unix terminal starts
-    // reading the terminal, raw, at the first peek or read; it does at con_startup.)
+    // reading the terminal, raw, at the first peek or read; it does at console_open.)
     INPUT_RECORD records[32];
     DWORD waiting = 0;
     while (PeekConsoleInputW(console_in, records, 32, &waiting) && waiting > 0) {
@@ -158,13 +160,13 @@ void con_read_keys() {
             }
             const int word = record_word(records[i].Event.KeyEvent);
             for (int n = 0; word != no_key && n < records[i].Event.KeyEvent.wRepeatCount; ++n) {
-                key_event(static_cast<uint16_t>(word));
+                events->key(static_cast<uint16_t>(word));
             }
         }
     }
 }
 
-bool con_take_break() {
+bool console_take_break() {
     int seen = breaks.load();
     while (seen > 0) {
         if (breaks.compare_exchange_weak(seen, seen - 1)) {
@@ -174,7 +176,7 @@ bool con_take_break() {
     return false;
 }
 
-void con_clear() {
+void console_clear() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (console_out == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console_out, &info)) {
         return;
@@ -188,7 +190,7 @@ void con_clear() {
     SetConsoleCursorPosition(console_out, COORD{0, info.srWindow.Top});
 }
 
-bool con_write_line(const uint8_t* text, uint8_t length) {
+bool console_put_line(const uint8_t* text, uint8_t length) {
     wchar_t wide[256 + 2];
     int count = 0;
     if (length > 0) {
@@ -202,14 +204,14 @@ bool con_write_line(const uint8_t* text, uint8_t length) {
     return write_console(wide, count);
 }
 
-void con_write_stdout(const char* bytes, int length) {
+void console_write_stdout(const char* bytes, int length) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out != nullptr && out != INVALID_HANDLE_VALUE) {
         write_all(out, bytes, static_cast<DWORD>(length));
     }
 }
 
-bool con_alone() {
+bool console_alone() {
     DWORD processes[2];
     if (console_out == INVALID_HANDLE_VALUE || GetConsoleProcessList(processes, 2) != 1) {
         return false;
@@ -222,15 +224,15 @@ bool con_alone() {
     return !wine || (window != nullptr && IsWindowVisible(window));
 }
 
-bool con_wait_key() {
+bool console_wait_key() {
     static const uint8_t prompt[] = "Press any key to close this window.";
-    con_write_line(prompt, sizeof prompt - 1);
+    console_put_line(prompt, sizeof prompt - 1);
     if (console_in == INVALID_HANDLE_VALUE) {
         return true;
     }
     FlushConsoleInputBuffer(console_in);  // a key typed before the prompt is not the answer
     for (;;) {
-        if (con_take_break()) {
+        if (console_take_break()) {
             return false;
         }
         if (WaitForSingleObject(console_in, 50) != WAIT_OBJECT_0) {

@@ -1,5 +1,5 @@
-// main.cpp -- the Windows program: its entry and the platform services over its window and the
-// console it was started from.
+// main.cpp -- the Windows program: its entry, and the operations of the hosted program
+// (platform/common/hosted.h) over its window and the console it was started from.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,11 +8,8 @@
 
 #include "app/intro.h"
 #include "gfx/frame.h"
-#include "platform/common/console_font.h"
 #include "platform/common/host_location.h"
-#include "platform/common/key_buffer.h"
-#include "platform/common/pace.h"
-#include "platform/common/runtime_error.h"
+#include "platform/common/hosted.h"
 #include "platform/platform.h"
 #include "platform/windows/clock.h"
 #include "platform/windows/console.h"
@@ -21,20 +18,8 @@
 
 namespace {
 
-// The I/O code a console line that cannot be written reports: 101, disk write error.
-constexpr uint16_t console_write_failed = 101;
-
-// Word left by closing the window: it ends the animation as Escape would.
-constexpr uint16_t close_word = 0x011B;
-
 bool window_shown;  // while the picture shows
-KeyBuffer keys;
 FrameBuffer screen;
-FramePace pace;
-
-// For the pace tests: INTRO_FRAME_LOG set, every 35th frame is reported on standard error;
-// INTRO_COARSE_TIMER set, the frames are timed as on a Windows without the high-resolution timer.
-bool frame_log;
 
 void close_window() {
     if (window_shown) {
@@ -46,15 +31,15 @@ void close_window() {
 [[noreturn]] void quit(int status) {
     std::fflush(stdout);
     close_window();
-    con_restore();
+    console_restore();
     clock_shutdown();
     ExitProcess(static_cast<UINT>(status));
 }
 
 // Ctrl+C and Ctrl+Break typed in the console are the keyboard break, as in the window.
 void take_breaks() {
-    while (con_take_break()) {
-        break_event();
+    while (console_take_break()) {
+        hosted_break();
     }
 }
 
@@ -62,52 +47,42 @@ void poll_input() {
     if (window_shown) {
         window_poll();
     }
-    con_read_keys();
+    console_read_keys();
     take_breaks();
 }
 
-void check_break() {
-    if (!keys.take_break()) {
-        return;
-    }
-    close_window();
-    static const uint8_t caret_c[] = {'^', 'C'};
-    con_write_line(caret_c, 2);
-    quit(255);
+const WindowsEvents events = {hosted_key, hosted_break, hosted_close, hosted_pace_restart};
+
+int write_line(const uint8_t* text, uint8_t length) {
+    return console_put_line(text, length) ? 0 : 1;
 }
+
+// Started by a double-click, the console goes with the program: the line stays until a key.
+void write_runtime_error(const char* line, int length) {
+    console_write_stdout(line, length);
+    if (console_alone()) {
+        console_wait_key();
+    }
+}
+
+const HostedLayer windows = {clock_seconds, clock_wait_until, false, window_show, poll_input, nullptr,
+                             take_breaks, close_window, write_line, nullptr, write_runtime_error,
+                             host_fault_location, quit};
 
 }  // namespace
 
-void key_event(uint16_t word) {
-    keys.push(word);
-}
-
-void break_event() {
-    keys.push_break();
-}
-
-void close_event() {
-    keys.push(close_word);
-}
-
-void pace_restart() {
-    pace = FramePace{};
-}
-
-TextMode startup_mode;
-FrameBuffer* vga_screen;
-
+// For the pace tests: INTRO_COARSE_TIMER set, the frames are timed as on a Windows without the
+// high-resolution timer.
 void console_startup() {
-    con_startup();
+    console_open(events);
     clock_startup(std::getenv("INTRO_COARSE_TIMER") == nullptr);
     window_dpi_awareness();
-    startup_mode = TextMode{3, 0};
-    frame_log = std::getenv("INTRO_FRAME_LOG") != nullptr;
+    hosted_start(windows);
 }
 
 void enter_graphics_mode() {
     char why[256] = "no window";
-    if (!window_open(why, sizeof why)) {
+    if (!window_open(events, why, sizeof why)) {
         std::fprintf(stderr, "zorvane-intro: cannot open a window: %s\n", why);
         quit(1);
     }
@@ -116,75 +91,21 @@ void enter_graphics_mode() {
     vga_screen = &screen;
 }
 
-const Font8x16* query_font_8x16() {
-    return &console_font_8x16;
-}
-
-void screen_written() {
-    const PaceStep step = pace_frame(pace, clock_seconds());
-    if (step.show) {
-        wait_until(step.show_at);
-        window_show(screen);
-    }
-    if (frame_log && pace.frames % 35 == 0) {
-        std::fprintf(stderr, "frames %llu\n", static_cast<unsigned long long>(pace.frames));
-        std::fflush(stderr);
-    }
-    poll_input();
-}
-
 void restore_text_mode(TextMode) {
     close_window();
     vga_screen = nullptr;
-    con_clear();
-}
-
-bool key_waiting() {
-    take_breaks();
-    return keys.waiting();
-}
-
-uint8_t read_key() {
-    while (!keys.waiting()) {
-        wait_until(clock_seconds() + 0.01);
-        poll_input();
-    }
-    const uint8_t code = keys.read();
-    check_break();
-    return code;
-}
-
-uint16_t console_write_line(const uint8_t* text, uint8_t length) {
-    if (!con_write_line(text, length)) {
-        return console_write_failed;
-    }
-    take_breaks();
-    check_break();
-    return 0;
+    console_clear();
 }
 
 void exit_program(uint8_t status) {
     // Started by a double-click, the console is the program's own and goes with it: it stays
     // until a key has been read there.
-    if (con_alone() && !con_wait_key()) {
+    if (console_alone() && !console_wait_key()) {
         static const uint8_t caret_c[] = {'^', 'C'};
-        con_write_line(caret_c, 2);
+        console_put_line(caret_c, 2);
         quit(255);
     }
     quit(status);
-}
-
-void fatal_stop(uint16_t code) {
-    uint16_t segment = 0;
-    uint16_t offset = 0;
-    host_fault_location(__builtin_return_address(0), segment, offset);
-    char line[runtime_error_line_bytes];
-    const int bytes = format_runtime_error(line, code, segment, offset);
-    con_write_stdout(line, bytes);
-    if (con_alone()) {
-        con_wait_key();
-    }
-    quit(code);
 }
 
 int main() {

@@ -32,6 +32,7 @@ PictureScale scale;
 uint32_t colours[256];
 const FrameBuffer* last_frame;  // drawn again at once when the window changes size
 KeyJoin join;
+const WindowsEvents* events;  // while open
 bool full_screen;
 WINDOWPLACEMENT windowed_placement = {sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
 
@@ -144,7 +145,7 @@ uint16_t held_modifiers() {
 
 void give(int word) {
     if (word != no_key) {
-        key_event(static_cast<uint16_t>(word));
+        events->key(static_cast<uint16_t>(word));
     }
 }
 
@@ -170,7 +171,7 @@ bool key_down(WPARAM key, LPARAM info) {
     // Ctrl+Break, and Ctrl+C for the many keyboards without a Break key.
     if (ctrl && (key == VK_CANCEL || key == VK_PAUSE || (make == 0x2E && !extended))) {
         join.key_taken();
-        break_event();
+        events->keyboard_break();
         return true;
     }
     int flushed = no_key;
@@ -183,7 +184,7 @@ bool key_down(WPARAM key, LPARAM info) {
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CLOSE:
-        close_event();
+        events->closed();
         return 0;
     case WM_SIZE:
         if (wparam != SIZE_MINIMIZED) {
@@ -215,7 +216,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         }
         return 0;
     case WM_EXITSIZEMOVE:
-        pace_restart();
+        events->held();
         return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -228,7 +229,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;  // Alt or F10 let go does not open the window's menu
     case WM_CHAR:
     case WM_SYSCHAR:
-        give(join.character(cp437_of(static_cast<wchar_t>(wparam))));
+        give(join.character(console_cp437_of(static_cast<wchar_t>(wparam))));
         return 0;
     case WM_DEADCHAR:
     case WM_SYSDEADCHAR:
@@ -265,7 +266,8 @@ void window_dpi_awareness() {
     }
 }
 
-bool window_open(char* why, size_t why_size) {
+bool window_open(const WindowsEvents& given, char* why, size_t why_size) {
+    events = &given;
     for (int i = 0; i < 256; ++i) {
         colours[i] = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
     }

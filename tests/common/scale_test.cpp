@@ -9,8 +9,8 @@
 #include "gfx/frame.h"
 #include "platform/common/scale.h"
 #include "platform/common/vga_palette.h"
-#include "platform/headless/loop_frames.h"
 #include "tests/common/scale_reference.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 

@@ -4,10 +4,10 @@ they report."""
 import os
 import subprocess
 
-# The closing text as a UTF-8 terminal shows it, one line a line.
+# The closing text as a UTF-8 terminal shows it, one line a line: every line of the golden file.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "closing-text.txt"),
           encoding="utf-8") as golden:
-    CLOSING_LINES = golden.read().split("\n")[:17]
+    CLOSING_LINES = golden.read().splitlines()
 
 
 class Failure(Exception):

@@ -200,7 +200,7 @@ def kitty_case(args):
                                   capture_output=True, text=True, timeout=30)
             check(text.returncode == 0, "kitty @ get-text: " + text.stderr)
             lines = [line.rstrip() for line in text.stdout.split("\n")]
-            check(lines[:17] == CLOSING_LINES and not any(lines[17:]),
+            check(lines[:len(CLOSING_LINES)] == CLOSING_LINES and not any(lines[len(CLOSING_LINES):]),
                   "kitty shows %r, expected the closing text from the top left" % lines)
         finally:
             terminal.close()
@@ -244,7 +244,7 @@ def xterm_case(args):
                               "xterm to print its screen")
             time.sleep(0.5)
             lines = [line.rstrip() for line in open(printed, encoding="utf-8").read().split("\n")]
-            check(lines[:17] == CLOSING_LINES and not any(lines[17:]),
+            check(lines[:len(CLOSING_LINES)] == CLOSING_LINES and not any(lines[len(CLOSING_LINES):]),
                   "xterm shows %r, expected the closing text from the top left" % lines)
         finally:
             terminal.close()

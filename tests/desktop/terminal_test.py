@@ -191,7 +191,8 @@ class ShellPane(Pane):
         status = self.run("echo $?")
         check(status == "0", "status %s after a key" % status)
         shown = self.lines()
-        check(CLOSING_LINES[0] in shown and shown[shown.index(CLOSING_LINES[0]):][:17] == CLOSING_LINES,
+        check(CLOSING_LINES[0] in shown
+              and shown[shown.index(CLOSING_LINES[0]):][:len(CLOSING_LINES)] == CLOSING_LINES,
               "no closing text; the pane shows %r" % shown)
         self.check_no_picture("after the end")
         self.check_mode("after the end")
@@ -246,6 +247,11 @@ def job_control(args, pane):
         # background job that stops again at the terminal.
         os.kill(pane.intro, 19)
         pane.wait_stopped("SIGSTOP")
+        # SIGSTOP cannot be caught: an answer to the intro's last request that the terminal had
+        # not yet sent (a loaded machine's tmux can take longer than the intro waits) reaches the
+        # shell as typed text. What this case looks at is the mode, so that line is dropped.
+        time.sleep(0.3)
+        pane.tmux("send-keys", "C-u")
         pane.check_mode("stopped by SIGSTOP")
         os.kill(pane.intro, 18)
         pane.wait_stopped("continued in the background")

@@ -21,8 +21,8 @@
 
 #include "app/intro.h"
 #include "fx/tables.h"
-#include "platform/common/table_checksum.h"
 #include "platform/common/vga_palette.h"
+#include "platform/dos/table_checksum.h"
 #include "tools/image_io.h"
 
 namespace {
@@ -125,7 +125,7 @@ int closing(const char* path, int rows) {
     }
     expect(s.cursor_row() == closing_line_count && s.cursor_column() == 0,
            "cursor at row " + number(s.cursor_row()) + ", column " + number(s.cursor_column()) +
-               ", not at the start of row 17");
+               ", not at the start of row " + number(closing_line_count + 1) + ", under the text");
     expect(s.keys_waiting() == 0, number(s.keys_waiting()) + " key words left waiting");
     const uint8_t attribute = s.memory()[1];
     for (int row = 0; row < rows; ++row) {

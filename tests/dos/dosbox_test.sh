@@ -2,7 +2,7 @@
 # ZORVANE.COM in DOSBox, as a person runs it, one case a call:
 #   picture  a screenshot of the animation equals one of the 255 frames, composed with the font
 #            that this BIOS returns
-#   key      after a key: the 17 closing lines from the top left of the text screen, status 0
+#   key      after a key: the closing lines from the top left of the text screen, status 0
 #   tall     the same from a 50-row text screen, which comes back with 50 rows
 #   break    Ctrl-Break during the animation: "^C", status 255, still in graphics, no closing text
 #   tables   the trigonometric tables that ZMETER.COM (the intro with a frame meter) builds with

@@ -13,11 +13,11 @@ namespace {
 const char* const codesets[] = {"UTF-8", "ISO-8859-1", "ANSI_X3.4-1968", "KOI8-R", "GB18030", "no-such-set"};
 constexpr size_t codeset_count = sizeof codesets / sizeof codesets[0];
 
-Cp437Charset& charset_for(uint8_t choice) {
-    static std::unique_ptr<Cp437Charset> made[codeset_count];
+TtyCharset& charset_for(uint8_t choice) {
+    static std::unique_ptr<TtyCharset> made[codeset_count];
     auto& charset = made[choice % codeset_count];
     if (!charset) {
-        charset = std::make_unique<Cp437Charset>(codesets[choice % codeset_count]);
+        charset = std::make_unique<TtyCharset>(codesets[choice % codeset_count]);
     }
     return *charset;
 }
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    Cp437Charset& charset = charset_for(data[0]);
+    TtyCharset& charset = charset_for(data[0]);
     const uint8_t* const bytes = data + 1;
     const size_t count = size - 1;
     const std::string shown = std::string(codesets[data[0] % codeset_count]) + ": " + fuzz_hex(bytes, count);

@@ -1,4 +1,4 @@
-// encoders_fuzz.cpp -- the three ways of drawing the picture with random frames and terminal
+// encoders_fuzz.cpp -- each way of drawing the picture (way.h) with random frames and terminal
 // and cell sizes: where the picture goes, for any sizes at all, is inside the terminal, never
 // empty, and worked out without overflow; what a frame sends is bounded by the picture's size.
 #include <zlib.h>
@@ -13,6 +13,7 @@
 #include "platform/desktop/terminal/kitty.h"
 #include "platform/desktop/terminal/query.h"
 #include "platform/desktop/terminal/sixel.h"
+#include "platform/desktop/terminal/way.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -128,7 +129,7 @@ void check_blocks(int cols, int rows, bool utf8, TtyColour colour, const std::ve
     if (!encode) {
         return;
     }
-    TtyPicture picture(colour, utf8);
+    TtyBlocks picture(colour, utf8);
     picture.resize(cols, rows);
     std::string out;
     picture.draw(frame.data(), out);
@@ -140,50 +141,61 @@ void check_blocks(int cols, int rows, bool utf8, TtyColour colour, const std::ve
     }
 }
 
+// Each way of the room's table, with what its inputs are and how its picture is checked.
+void fuzz_kitty(FuzzReader& input, std::vector<uint8_t>& frame, bool draw) {
+    const int cols = any_size(input);
+    const int rows = any_size(input);
+    const int cell_width = any_size(input);
+    const int cell_height = any_size(input);
+    fill_frame(input, frame);
+    check_kitty(cols, rows, cell_width, cell_height, frame, draw);
+}
+
+void fuzz_sixel(FuzzReader& input, std::vector<uint8_t>& frame, bool draw) {
+    const int cols = any_size(input);
+    const int rows = any_size(input);
+    const int cell_width = any_size(input);
+    const int cell_height = any_size(input);
+    const bool largest = input.byte() % 2 != 0;
+    const int largest_width = largest ? any_size(input) : 0;
+    const int largest_height = largest ? any_size(input) : 0;
+    fill_frame(input, frame);
+    // Encoded only at the scales a fuzzing run can afford many of; placed at any.
+    const TtySixelPlace place =
+        tty_sixel_place(cols, rows, cell_width, cell_height, largest_width, largest_height);
+    check_sixel(cols, rows, cell_width, cell_height, largest_width, largest_height, frame,
+                draw && place.scale <= 3);
+}
+
+void fuzz_blocks(FuzzReader& input, std::vector<uint8_t>& frame, bool draw) {
+    const int cols = input.in_range(tty_most_cells);
+    const int rows = input.in_range(tty_most_cells);
+    const bool utf8 = input.byte() % 2 != 0;
+    const TtyColour colour = static_cast<TtyColour>(input.byte() % 5);
+    fill_frame(input, frame);
+    check_blocks(cols, rows, utf8, colour, frame, draw && cols <= 200 && rows <= 60);
+}
+
+const struct {
+    const TtyWay* way;
+    void (*check)(FuzzReader& input, std::vector<uint8_t>& frame, bool draw);
+} checks[] = {{&tty_kitty_way, fuzz_kitty}, {&tty_sixel_way, fuzz_sixel}, {&tty_blocks_way, fuzz_blocks}};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzReader input(data, size);
     std::vector<uint8_t> frame;
-    const uint8_t way = input.byte();
+    const TtyWay* way = tty_ways[input.byte() % tty_way_count];
     // A frame is drawn in one run of eight, and in half blocks only in terminals of up to 200x60
     // cells: placing is fast, drawing slow.
     const bool draw = input.byte() % 8 == 0;
-    switch (way % 3) {
-    case 0: {
-        const int cols = any_size(input);
-        const int rows = any_size(input);
-        const int cell_width = any_size(input);
-        const int cell_height = any_size(input);
-        fill_frame(input, frame);
-        check_kitty(cols, rows, cell_width, cell_height, frame, draw);
-        break;
+    for (const auto& each : checks) {
+        if (each.way == way) {
+            each.check(input, frame, draw);
+            return 0;
+        }
     }
-    case 1: {
-        const int cols = any_size(input);
-        const int rows = any_size(input);
-        const int cell_width = any_size(input);
-        const int cell_height = any_size(input);
-        const bool largest = input.byte() % 2 != 0;
-        const int largest_width = largest ? any_size(input) : 0;
-        const int largest_height = largest ? any_size(input) : 0;
-        fill_frame(input, frame);
-        // Encoded only at the scales a fuzzing run can afford many of; placed at any.
-        const TtySixelPlace place =
-            tty_sixel_place(cols, rows, cell_width, cell_height, largest_width, largest_height);
-        check_sixel(cols, rows, cell_width, cell_height, largest_width, largest_height, frame,
-                    draw && place.scale <= 3);
-        break;
-    }
-    default: {
-        const int cols = input.in_range(tty_most_cells);
-        const int rows = input.in_range(tty_most_cells);
-        const bool utf8 = input.byte() % 2 != 0;
-        const TtyColour colour = static_cast<TtyColour>(input.byte() % 5);
-        fill_frame(input, frame);
-        check_blocks(cols, rows, utf8, colour, frame, draw && cols <= 200 && rows <= 60);
-        break;
-    }
-    }
+    fuzz_fail("a way of drawing without its check here", way->name);
     return 0;
 }

@@ -14,18 +14,18 @@ namespace {
 const char* const codesets[] = {"UTF-8", "ISO-8859-1", "ANSI_X3.4-1968", "KOI8-R", "GB18030"};
 constexpr size_t codeset_count = sizeof codesets / sizeof codesets[0];
 
-Cp437Charset* charset_for(uint8_t choice) {
-    static std::unique_ptr<Cp437Charset> made[codeset_count];
+TtyCharset* charset_for(uint8_t choice) {
+    static std::unique_ptr<TtyCharset> made[codeset_count];
     auto& charset = made[choice % codeset_count];
     if (!charset) {
-        charset = std::make_unique<Cp437Charset>(codesets[choice % codeset_count]);
+        charset = std::make_unique<TtyCharset>(codesets[choice % codeset_count]);
     }
     return charset.get();
 }
 
 // The keys of bytes read in the pieces cut gives, the held bytes flushed once nothing more came.
 template <typename Cut>
-std::vector<uint16_t> keys_of(Cp437Charset* charset, const uint8_t* bytes, Cut cut) {
+std::vector<uint16_t> keys_of(TtyCharset* charset, const uint8_t* bytes, Cut cut) {
     TtyKeys keys;
     keys.charset = charset;
     std::vector<uint16_t> words;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    Cp437Charset* const charset = charset_for(data[0]);
+    TtyCharset* const charset = charset_for(data[0]);
     const uint32_t seed = data[1];
     const uint8_t* const bytes = data + 2;
     const size_t count = size - 2;

@@ -20,7 +20,7 @@ import tarfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-from intro_checks import Failure, check, run_checked  # noqa: E402
+from intro_checks import CLOSING_LINES, Failure, check, run_checked  # noqa: E402
 
 PACKAGE = "zorvane-intro"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -267,10 +267,8 @@ def launcher(args):
         wait_for(lambda shown: "\u2580" in shown or "\u2584" in shown, 20)
         run(tmux + ["send-keys", "Enter"])
         shown = wait_for(lambda shown: "Press Enter to close this window." in shown, 20)
-        with open(os.path.join(args.source, "tests", "golden", "closing-text.txt"), encoding="utf-8") as golden:
-            closing = golden.read().splitlines()
         lines = [line.rstrip() for line in shown.splitlines()]
-        check(lines[:len(closing)] == closing, "the terminal shows:\n%s" % shown)
+        check(lines[:len(CLOSING_LINES)] == CLOSING_LINES, "the terminal shows:\n%s" % shown)
         time.sleep(1)
         check("Press Enter" in screen(), "the terminal closed before Enter")
         run(tmux + ["send-keys", "Enter"])

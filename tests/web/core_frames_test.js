@@ -6,6 +6,7 @@
 const assert = require('assert');
 const fs = require('fs');
 const zlib = require('zlib');
+const {closingLines} = require('./closing_text');
 
 const [harness, goldenFile] = process.argv.slice(2);
 assert(harness && goldenFile, 'usage: core_frames_test.js HARNESS_JS GOLDEN_CRC_FILE');
@@ -48,8 +49,6 @@ process.on('exit', () => {
     }
   }
   assert.strictEqual(mismatches, 0, `${mismatches} of 256 frames differ from the golden frames`);
-  assert.strictEqual(lines.length, 17, 'closing lines');
-  assert.strictEqual(lines[0], '\xFE Coded by Kez');
-  assert.strictEqual(lines[16], 'Cya l8er m8(s)');
-  console.log('ok: 256 frames equal the golden frames, 17 closing lines, status 0');
+  assert.deepStrictEqual(lines, closingLines, 'the closing text');
+  console.log(`ok: 256 frames equal the golden frames, ${lines.length} closing lines, status 0`);
 });

@@ -232,7 +232,7 @@ for (const ending of endings) {
     assert.strictEqual(await exitStatus(page), 0);
     const screen = await screenPixels(page);
     assert.strictEqual(screen.mode, 'text');
-    assert(screen.rgb.equals(textScreen(closingLines)), 'the 17 lines, grey on black, from the top-left');
+    assert(screen.rgb.equals(textScreen(closingLines)), 'the closing text, grey on black, from the top-left');
     await keepScreenshot(page, 'closing-text');
     assert.deepStrictEqual(page.problems, []);
     await page.close();

@@ -7,9 +7,7 @@ const fs = require('fs');
 const path = require('path');
 const {PNG} = require('pngjs');
 
-// The closing text in code page 437: the golden UTF-8 text with its one character above 127.
-const closingLines = fs.readFileSync(path.join(__dirname, '..', 'golden', 'closing-text.txt'), 'utf8')
-    .split('\n').slice(0, 17).map((line) => line.replace('\u25a0', '\xFE'));
+const {closingLines} = require('./closing_text');
 
 // The 255 frames of the loop as the core composes them, 64,000 palette indices each; frame n
 // (from 1) is frames[(n - 1) % 255].

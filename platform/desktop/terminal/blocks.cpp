@@ -1,10 +1,12 @@
-// blocks.cpp -- scaling, colours and the changed-cell escape sequences of the terminal picture.
+// blocks.cpp -- the half-block picture: its scaling, and the changed cells as escape sequences.
 #include "platform/desktop/terminal/blocks.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 #include "platform/common/vga_palette.h"
+#include "platform/desktop/terminal/sequence.h"
 
 namespace {
 
@@ -46,85 +48,7 @@ TtySpan span(int n, int cells, int size) {
     return {first, std::max((n + 1) * size / cells, first + 1)};
 }
 
-int64_t distance2(uint32_t a, uint32_t b) {
-    int64_t sum = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int64_t d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
-
-// The squared distance in luma and the two colour differences (ITU-R BT.601's YCbCr), these
-// counted four times: a grey then stays grey, or black or white, rather than a hue as bright.
-int64_t luma_chroma_distance2(uint32_t a, uint32_t b) {
-    const int64_t dr = static_cast<int>(a >> 16) - static_cast<int>(b >> 16);
-    const int64_t dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
-    const int64_t db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-    const int64_t y = 299 * dr + 587 * dg + 114 * db;
-    const int64_t cb = -169 * dr - 331 * dg + 500 * db;
-    const int64_t cr = 500 * dr - 419 * dg - 81 * db;
-    return y * y + 4 * (cb * cb + cr * cr);
-}
-
 }  // namespace
-
-uint32_t tty_palette_rgb(TtyColour colour, uint32_t n) {
-    if (colour == TtyColour::direct_24) {
-        return n;
-    }
-    if (colour != TtyColour::xterm_88 || n < 16) {
-        return xterm_rgb(static_cast<uint8_t>(n));
-    }
-    if (n >= 80) {
-        static const uint32_t greys[8] = {46, 92, 115, 139, 162, 185, 208, 231};
-        const uint32_t grey = greys[n - 80];
-        return grey << 16 | grey << 8 | grey;
-    }
-    static const uint32_t level[4] = {0, 139, 205, 255};
-    const uint32_t cube = n - 16;
-    return level[cube / 16] << 16 | level[cube / 4 % 4] << 8 | level[cube % 4];
-}
-
-// Among the 256 and 88 colours, with their grey ramps, the plain distance in RGB chooses well;
-// among 16 or 8 it would show a mid grey as yellow, so there hue counts more than brightness.
-uint32_t tty_nearest(TtyColour colour, uint32_t rgb) {
-    if (colour == TtyColour::direct_24) {
-        return rgb;
-    }
-    const uint32_t count = static_cast<uint32_t>(tty_colour_count(colour));
-    const auto distance = count > 16 ? distance2 : luma_chroma_distance2;
-    uint32_t best = count > 16 ? 16 : 0;
-    int64_t best_distance = distance(rgb, tty_palette_rgb(colour, best));
-    for (uint32_t n = best + 1; n < count; ++n) {
-        const int64_t d = distance(rgb, tty_palette_rgb(colour, n));
-        if (d < best_distance) {
-            best = n;
-            best_distance = d;
-        }
-    }
-    return best;
-}
-
-uint32_t xterm_rgb(uint8_t n) {
-    static const uint32_t system[16] = {
-        0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
-        0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    if (n < 16) {
-        return system[n];
-    }
-    if (n >= 232) {
-        const uint32_t grey = 8 + 10 * (n - 232u);
-        return grey << 16 | grey << 8 | grey;
-    }
-    static const uint32_t level[6] = {0, 95, 135, 175, 215, 255};
-    const int cube = n - 16;
-    return level[cube / 36] << 16 | level[cube / 6 % 6] << 8 | level[cube % 6];
-}
-
-uint8_t xterm_nearest(uint32_t rgb) {
-    return static_cast<uint8_t>(tty_nearest(TtyColour::xterm_256, rgb));
-}
 
 TtyBox tty_placement(int cols, int rows, int cell_width, int cell_height) {
     if (cols <= 0 || rows <= 0) {
@@ -163,7 +87,7 @@ int tty_brightness(uint8_t index) {
            114 * static_cast<int>(rgb & 0xFF);
 }
 
-TtyPicture::TtyPicture(TtyColour colour, bool utf8, const TtyTerminal* terminal)
+TtyBlocks::TtyBlocks(TtyColour colour, bool utf8, const TtyTerminal* terminal)
     : colour_(colour), utf8_(utf8) {
     for (int i = 0; i < 256; ++i) {
         const uint32_t rgb = palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
@@ -196,7 +120,7 @@ TtyPicture::TtyPicture(TtyColour colour, bool utf8, const TtyTerminal* terminal)
     }
 }
 
-void TtyPicture::resize(int cols, int rows, int cell_width, int cell_height) {
+void TtyBlocks::resize(int cols, int rows, int cell_width, int cell_height) {
     cols = std::max(cols, 0);
     rows = std::max(rows, 0);
     if (cols == cols_ && rows == rows_ && cell_width == cell_width_ && cell_height == cell_height_) {
@@ -219,7 +143,7 @@ void TtyPicture::resize(int cols, int rows, int cell_width, int cell_height) {
     invalidate();
 }
 
-void TtyPicture::invalidate() {
+void TtyBlocks::invalidate() {
     repaint_ = true;
     cursor_x_ = cursor_y_ = -1;
     fg_ = bg_ = -1;
@@ -227,7 +151,7 @@ void TtyPicture::invalidate() {
 
 // The changed cells are sent grouped by their colours, each group in screen order: a colour
 // change costs more than a cursor move, and the ring dots of a frame share a few greys.
-void TtyPicture::draw(const uint8_t* frame, std::string& out) {
+void TtyBlocks::draw(const uint8_t* frame, std::string& out) {
     const Cell black{key_[0], key_[0]};
     const TtyBox& p = placement_;
     changes_.clear();
@@ -284,7 +208,7 @@ void TtyPicture::draw(const uint8_t* frame, std::string& out) {
     }
 }
 
-uint8_t TtyPicture::brightest(const uint8_t* frame, TtySpan columns, TtySpan rows) const {
+uint8_t TtyBlocks::brightest(const uint8_t* frame, TtySpan columns, TtySpan rows) const {
     uint8_t best = frame[rows.first * frame_width + columns.first];
     for (int y = rows.first; y < rows.end; ++y) {
         const uint8_t* row = frame + y * frame_width;
@@ -298,7 +222,7 @@ uint8_t TtyPicture::brightest(const uint8_t* frame, TtySpan columns, TtySpan row
 }
 
 // The shortest of the moves used: none, forward on the same row, or to the row and column.
-void TtyPicture::move_to(int x, int y, std::string& out) {
+void TtyBlocks::move_to(int x, int y, std::string& out) {
     if (cursor_y_ == y && cursor_x_ == x) {
         return;
     }
@@ -327,7 +251,7 @@ void TtyPicture::move_to(int x, int y, std::string& out) {
 // the upper colour on the lower one. (A lower half block with the colours swapped would save a
 // colour change now and then, but a font whose two halves do not meet exactly would then show a
 // seam in some cells and not in others.)
-void TtyPicture::put_cell(Cell cell, std::string& out) {
+void TtyBlocks::put_cell(Cell cell, std::string& out) {
     if (cell.upper == cell.lower) {
         set_colours(fg_, cell.upper, out);
         out += ' ';
@@ -339,7 +263,7 @@ void TtyPicture::put_cell(Cell cell, std::string& out) {
 
 // Sends the colours that differ from those set, in one SGR sequence where the terminal's
 // colours are SGR parameters.
-void TtyPicture::set_colours(int64_t fg, int64_t bg, std::string& out) {
+void TtyBlocks::set_colours(int64_t fg, int64_t bg, std::string& out) {
     bool new_fg = fg_ != fg;
     bool new_bg = bg_ != bg;
     if (!new_fg && !new_bg) {
@@ -377,3 +301,41 @@ void TtyPicture::set_colours(int64_t fg, int64_t bg, std::string& out) {
     fg_ = fg;
     bg_ = bg;
 }
+
+namespace {
+
+std::optional<TtyBlocks> blocks;
+
+bool blocks_offered(const TtyAbilities&) {
+    return true;
+}
+
+void blocks_open(const TtyPaint& paint) {
+    if (!blocks) {
+        blocks.emplace(paint.colour, paint.utf8, paint.terminal);
+    }
+}
+
+TtyPlaced blocks_place(const TtySize& screen) {
+    blocks->resize(screen.cols, screen.rows, screen.cell_width, screen.cell_height);
+    blocks->invalidate();
+    return {true, screen.cols, screen.rows, "cells"};
+}
+
+void blocks_draw(const uint8_t* frame, std::string& out) {
+    blocks->draw(frame, out);
+}
+
+std::string blocks_erase() {
+    return {};
+}
+
+void blocks_close() {
+    blocks.reset();
+}
+
+}  // namespace
+
+const TtyWay tty_blocks_way = {"blocks",    "",           "",          blocks_offered, true, false,
+                               blocks_open, blocks_place, blocks_draw, blocks_erase,
+                               blocks_close};

@@ -12,19 +12,10 @@
 #include <vector>
 
 #include "platform/desktop/terminal/terminfo.h"
+#include "platform/desktop/terminal/way.h"
 
-// The number of colours of an indexed mode, the one nearest to 0xRRGGBB (the xterm 256 and 88
-// leave out their first 16, since every terminal theme changes them), and colour n as
-// 0xRRGGBB. Direct colour is its own nearest.
-uint32_t tty_nearest(TtyColour colour, uint32_t rgb);
-uint32_t tty_palette_rgb(TtyColour colour, uint32_t n);
-
-// The xterm colour nearest to 0xRRGGBB, from the colour cube and grey ramp (16 to 255); the
-// first 16 are left out, since every terminal theme changes them.
-uint8_t xterm_nearest(uint32_t rgb);
-
-// Colour n of the xterm 256 as 0xRRGGBB.
-uint32_t xterm_rgb(uint8_t n);
+// The way (way.h): every terminal shows it.
+extern const TtyWay tty_blocks_way;
 
 // Where the picture lies in a terminal of cols x rows cells of cell_width x cell_height pixels:
 // its top-left cell and its size in cells (rows cells hold 2 * rows pixel rows), 4:3 to within a
@@ -47,13 +38,13 @@ TtySpan tty_rows(const TtyBox& placement, int pixel_row);
 int tty_brightness(uint8_t index);
 
 // What one terminal shows of the picture, and the bytes that bring it up to date.
-class TtyPicture {
+class TtyBlocks {
 public:
     // A terminal whose character set is not UTF-8 cannot be sent the half block: each of its
     // cells is a space in the brighter colour of the cell's two halves. The cursor moves and
     // colours are the terminal's (from its terminfo entry, which must move the cursor), or
     // without one xterm's (ECMA-48).
-    explicit TtyPicture(TtyColour colour, bool utf8 = true, const TtyTerminal* terminal = nullptr);
+    explicit TtyBlocks(TtyColour colour, bool utf8 = true, const TtyTerminal* terminal = nullptr);
 
     // The terminal's size in cells, and a cell's in pixels. A change repaints every cell at the
     // next draw.

@@ -39,7 +39,7 @@ bool convert(iconv_t cd, const char* in, size_t in_size, char* out, size_t& out_
 
 }  // namespace
 
-Cp437Charset::Cp437Charset(const char* codeset, locale_t rules) : rules_(rules) {
+TtyCharset::TtyCharset(const char* codeset, locale_t rules) : rules_(rules) {
     to_wide_ = iconv_open("WCHAR_T", codeset);
     std::string translit = std::string(codeset) + "//TRANSLIT";
     from_wide_ = iconv_open(translit.c_str(), "WCHAR_T");
@@ -57,7 +57,7 @@ Cp437Charset::Cp437Charset(const char* codeset, locale_t rules) : rules_(rules) 
     wide_to_cp437_ = iconv_open("IBM437", "WCHAR_T");
 }
 
-Cp437Charset::~Cp437Charset() {
+TtyCharset::~TtyCharset() {
     for (iconv_t cd : {to_wide_, from_wide_, cp437_to_wide_, wide_to_cp437_}) {
         if (cd != none) {
             iconv_close(cd);
@@ -65,7 +65,7 @@ Cp437Charset::~Cp437Charset() {
     }
 }
 
-void Cp437Charset::encode(const uint8_t* text, size_t length, std::string& out) {
+void TtyCharset::encode(const uint8_t* text, size_t length, std::string& out) {
     const locale_t own = rules_ != nullptr ? uselocale(rules_) : static_cast<locale_t>(nullptr);
     for (size_t i = 0; i < length; ++i) {
         const uint8_t b = text[i];
@@ -92,7 +92,7 @@ void Cp437Charset::encode(const uint8_t* text, size_t length, std::string& out) 
     }
 }
 
-uint8_t Cp437Charset::decode(const uint8_t* bytes, size_t count, size_t& used) {
+uint8_t TtyCharset::decode(const uint8_t* bytes, size_t count, size_t& used) {
     used = 1;
     if (to_wide_ == none) {
         return '?';

@@ -9,15 +9,15 @@
 
 #include <string>
 
-class Cp437Charset {
+class TtyCharset {
 public:
     // codeset: the terminal's character set, as nl_langinfo(CODESET) names it (one iconv does
     // not know is taken as ASCII); rules: the locale whose transliterations iconv uses, the
     // thread's own when null.
-    explicit Cp437Charset(const char* codeset, locale_t rules = static_cast<locale_t>(nullptr));
-    ~Cp437Charset();
-    Cp437Charset(const Cp437Charset&) = delete;
-    Cp437Charset& operator=(const Cp437Charset&) = delete;
+    explicit TtyCharset(const char* codeset, locale_t rules = static_cast<locale_t>(nullptr));
+    ~TtyCharset();
+    TtyCharset(const TtyCharset&) = delete;
+    TtyCharset& operator=(const TtyCharset&) = delete;
 
     // Appends the characters length bytes of text show in text memory (the control bytes as
     // their glyphs, byte 0 as a space) in the terminal's character set: a character the set

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-class Cp437Charset;
+class TtyCharset;
 
 // Bytes of a key that has not fully arrived: the start of an escape sequence or of a character
 // of more than one byte, kept for the next read; and the terminal's character set (none: ASCII).
@@ -16,7 +16,7 @@ struct TtyKeys {
     uint8_t held[32];
     size_t held_count = 0;
     bool skipping = false;
-    Cp437Charset* charset = nullptr;
+    TtyCharset* charset = nullptr;
 };
 
 // Decodes typed bytes into key words (appended to words): a character as the key that types it

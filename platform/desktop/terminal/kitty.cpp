@@ -4,10 +4,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <cstring>
 
 #include "gfx/frame.h"
 #include "platform/common/vga_palette.h"
+#include "platform/desktop/terminal/sequence.h"
 
 namespace {
 
@@ -260,3 +263,43 @@ void TtyKitty::draw(const uint8_t* frame, std::string& out) {
     out += 'H';
     out += commands;
 }
+
+namespace {
+
+std::optional<TtyKitty> kitty;
+
+bool kitty_offered(const TtyAbilities& abilities) {
+    return abilities.kitty;
+}
+
+void kitty_open(const TtyPaint&) {
+    if (!kitty) {
+        kitty.emplace();
+    }
+}
+
+TtyPlaced kitty_place(const TtySize& screen) {
+    const TtyBox box =
+        tty_kitty_box(screen.cols, screen.rows, screen.cell_width, screen.cell_height);
+    kitty->place(box);
+    kitty->invalidate();
+    return {true, box.cols, box.rows, "cells"};
+}
+
+void kitty_draw(const uint8_t* frame, std::string& out) {
+    kitty->draw(frame, out);
+}
+
+void kitty_close() {
+    kitty.reset();
+}
+
+// The graphics query: one black pixel, checked and not kept.
+constexpr char kitty_question[] = "\x1B_Gi=31,a=q,s=1,v=1,t=d,f=24;AAAA\x1B\\";
+static_assert(std::string_view(kitty_question).substr(3, 4) == tty_kitty_query_id);
+
+}  // namespace
+
+const TtyWay tty_kitty_way = {"kitty",    kitty_question, "",         kitty_offered, true, true,
+                              kitty_open, kitty_place,    kitty_draw, tty_kitty_erase,
+                              kitty_close};

@@ -11,11 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/terminal/terminfo.h"
+#include "platform/desktop/terminal/way.h"
 
 // The largest box of whole cells (cell_width x cell_height pixels each) in a terminal of
 // cols x rows cells whose shape comes nearest 4:3, centred; empty without cells.
 TtyBox tty_kitty_box(int cols, int rows, int cell_width, int cell_height);
+
+// The way (way.h).
+extern const TtyWay tty_kitty_way;
+
+// The graphics query's image number, which its answer names (query.cpp).
+inline constexpr char tty_kitty_query_id[] = "i=31";
 
 // The image numbers the frames are sent with: the base, and the frame's differences from it.
 inline constexpr int tty_kitty_image = 7031;

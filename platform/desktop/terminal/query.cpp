@@ -6,17 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/desktop/clock.h"
+#include "platform/desktop/terminal/kitty.h"
+#include "platform/desktop/terminal/way.h"
 
 namespace {
 
 constexpr char esc = '\x1B';
-// The graphics query's image number: the answer names it.
-constexpr const char* query_id = "i=31";
 // Longer than any answer awaited: a sequence past this is not one.
 constexpr size_t longest_answer = 256;
 
@@ -41,10 +40,15 @@ bool in_bounds(int pixels) {
 }  // namespace
 
 std::string tty_query_bytes() {
-    std::string query = "\x1B_G";
-    query += query_id;
-    query += ",a=q,s=1,v=1,t=d,f=24;AAAA\x1B\\";  // one black pixel, checked and not kept
-    query += "\x1B[16t\x1B[14t\x1B[?2;1;0S\x1B[c";
+    std::string query;
+    for (size_t i = 0; i < tty_way_count; ++i) {
+        query += tty_ways[i]->question;
+    }
+    query += "\x1B[16t\x1B[14t";
+    for (size_t i = 0; i < tty_way_count; ++i) {
+        query += tty_ways[i]->size_question;
+    }
+    query += "\x1B[c";
     return query;
 }
 
@@ -100,7 +104,7 @@ bool TtyAnswers::take(const std::string& sequence) {
         }
         const std::string keys = sequence.substr(3, semicolon - 3);
         const std::string message = sequence.substr(semicolon + 1, sequence.size() - semicolon - 3);
-        if (("," + keys + ",").find(std::string(",") + query_id + ",") == std::string::npos) {
+        if (("," + keys + ",").find(std::string(",") + tty_kitty_query_id + ",") == std::string::npos) {
             return false;
         }
         abilities_.kitty = message == "OK";
@@ -155,9 +159,9 @@ TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys)
         }
         sent += static_cast<size_t>(wrote);
     }
-    const double give_up = monotonic_seconds() + timeout_seconds;
+    const double give_up = clock_seconds() + timeout_seconds;
     while (!answers.abilities().answered) {
-        const double left = give_up - monotonic_seconds();
+        const double left = give_up - clock_seconds();
         if (left <= 0) {
             break;
         }
@@ -181,42 +185,6 @@ TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys)
     }
     answers.finish(keys);
     return answers.abilities();
-}
-
-bool tty_forced_way(const char* forced, TtyWay& way) {
-    if (forced == nullptr) {
-        return false;
-    }
-    for (TtyWay each : {TtyWay::kitty, TtyWay::sixel, TtyWay::blocks}) {
-        if (std::strcmp(forced, tty_way_name(each)) == 0) {
-            way = each;
-            return true;
-        }
-    }
-    return false;
-}
-
-TtyWay tty_choose_way(const TtyAbilities& abilities, const char* forced) {
-    TtyWay way = TtyWay::blocks;
-    if (tty_forced_way(forced, way)) {
-        return way;
-    }
-    if (abilities.kitty) {
-        return TtyWay::kitty;
-    }
-    return abilities.sixel ? TtyWay::sixel : TtyWay::blocks;
-}
-
-const char* tty_way_name(TtyWay way) {
-    switch (way) {
-    case TtyWay::kitty:
-        return "kitty";
-    case TtyWay::sixel:
-        return "sixel";
-    case TtyWay::blocks:
-        break;
-    }
-    return "blocks";
 }
 
 // The kernel's pixel size may include a border (xterm's): whole-cell division takes a border

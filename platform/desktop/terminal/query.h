@@ -1,17 +1,10 @@
-// query.h -- asking the terminal what it can show, and which way the picture is drawn there.
+// query.h -- asking the terminal what it can show and what size it is, and its answers.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
-
-// The ways the terminal picture can be drawn, best first.
-enum class TtyWay {
-    kitty,   // kitty graphics: the frame as an image the terminal scales (tty_kitty.h)
-    sixel,   // DEC sixel: the frame scaled by a whole factor (tty_sixel.h)
-    blocks,  // half-block cells, which every terminal shows (tty_blocks.h)
-};
 
 // The bounds on sizes that come from outside: the terminal's answers and the kernel's size of it.
 // A terminal has at most tty_most_cells columns and rows, and its text area is at most
@@ -33,9 +26,9 @@ struct TtyAbilities {
     int graphic_height = 0;
 };
 
-// The questions, in the order sent: the kitty graphics query, the cell and text area sizes, the
-// sixel graphic area, and last the primary device attributes, which every terminal answers, and
-// answers after the questions before them.
+// The questions, in the order sent: those of the ways (way.h), the cell and text area sizes,
+// those of the ways about the size (the sixel graphic area), and last the primary device
+// attributes, which every terminal answers, and answers after the questions before them.
 std::string tty_query_bytes();
 
 // Sorts what the terminal sends while its answers are awaited: answers to the questions above
@@ -68,15 +61,6 @@ private:
 // nothing blocks whatever mode the terminal is in) until the device attributes come or timeout
 // seconds have passed. The bytes that were not answers are appended to keys.
 TtyAbilities tty_ask(int out, int in, double timeout_seconds, std::string& keys);
-
-// The way to draw: the one forced (ZORVANE_PICTURE: kitty, sixel or blocks; null or anything
-// else forces nothing), else the best the terminal said it can show.
-TtyWay tty_choose_way(const TtyAbilities& abilities, const char* forced);
-
-// The forced way, if forced names one.
-bool tty_forced_way(const char* forced, TtyWay& way);
-
-const char* tty_way_name(TtyWay way);
 
 // A cell's size in pixels, from what the terminal said or else the pixel size the kernel keeps
 // for it (0 when unknown), for a terminal of cols x rows cells: 8x16 when nothing tells. Never

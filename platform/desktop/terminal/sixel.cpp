@@ -4,12 +4,13 @@
 #include <sixel/sixel.h>
 
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <cstring>
 
 #include "gfx/frame.h"
 #include "platform/common/vga_palette.h"
-#include "platform/desktop/terminal/terminfo.h"
+#include "platform/desktop/terminal/sequence.h"
 
 TtySixelPlace tty_sixel_place(int cols, int rows, int cell_width, int cell_height,
                               int largest_width, int largest_height) {
@@ -128,3 +129,45 @@ void TtySixel::draw(const uint8_t* frame, std::string& out) {
     out_ = nullptr;
     sixel_dither_unref(dither);
 }
+
+namespace {
+
+std::optional<TtySixel> sixel;
+
+bool sixel_offered(const TtyAbilities& abilities) {
+    return abilities.sixel;
+}
+
+void sixel_open(const TtyPaint&) {
+    if (!sixel) {
+        sixel.emplace();
+    }
+}
+
+TtyPlaced sixel_place(const TtySize& screen) {
+    const TtySixelPlace place =
+        tty_sixel_place(screen.cols, screen.rows, screen.cell_width, screen.cell_height,
+                        screen.largest_width, screen.largest_height);
+    if (place.scale < 1) {
+        return {false};
+    }
+    sixel->place(place);
+    sixel->invalidate();
+    return {true, screen_width * place.scale, tty_sixel_row_top(screen_height, place.scale),
+            "pixels"};
+}
+
+void sixel_draw(const uint8_t* frame, std::string& out) {
+    sixel->draw(frame, out);
+}
+
+void sixel_close() {
+    sixel.reset();
+}
+
+}  // namespace
+
+// The largest sixel image (xterm's graphic area, which is its window's size when asked).
+const TtyWay tty_sixel_way = {"sixel",    "",          "\x1B[?2;1;0S", sixel_offered, false, true,
+                              sixel_open, sixel_place, sixel_draw,     tty_sixel_erase,
+                              sixel_close};

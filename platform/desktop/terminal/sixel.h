@@ -13,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/terminal/way.h"
+
 struct sixel_output;
 struct sixel_dither;
+
+// The way (way.h).
+extern const TtyWay tty_sixel_way;
 
 // Where the picture lies: its top-left cell, and how many pixel columns a frame column becomes
 // (0: the picture does not fit).

@@ -67,17 +67,6 @@ std::string tty_expand(const std::string& capability, int p1, int p2) {
     return expanded != nullptr ? expanded : "";
 }
 
-int tty_colour_count(TtyColour colour) {
-    switch (colour) {
-    case TtyColour::xterm_256: return 256;
-    case TtyColour::xterm_88: return 88;
-    case TtyColour::ansi_16: return 16;
-    case TtyColour::ansi_8: return 8;
-    case TtyColour::direct_24: break;
-    }
-    return 0;
-}
-
 TtyColour tty_colour_from(const char* colorterm) {
     if (colorterm != nullptr &&
         (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {

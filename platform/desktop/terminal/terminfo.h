@@ -1,24 +1,10 @@
-// terminfo.h -- what the terminal is: its capabilities from terminfo, its colours, its screens.
+// terminfo.h -- what the terminal is: its capabilities from terminfo, the colour mode it takes,
+// its screens.
 #pragma once
 
-#include <charconv>
 #include <string>
 
-// A box of the terminal's cells, where the picture lies: its top-left cell and its size in cells.
-struct TtyBox {
-    int left = 0;
-    int top = 0;
-    int cols = 0;
-    int rows = 0;
-};
-
-enum class TtyColour {
-    xterm_256,  // the nearest of the xterm 256 colours (38;5;n)
-    direct_24,  // 24-bit colour (38;2;r;g;b)
-    xterm_88,   // the nearest of the xterm 88 colours
-    ansi_16,    // the nearest of the 16 colours of xterm's defaults
-    ansi_8,     // the nearest of the first 8 of them
-};
+#include "platform/desktop/terminal/colour.h"
 
 // What a terminal can do, from its terminfo entry: the capability strings as terminfo holds
 // them (parameters unexpanded), each empty where the terminal lacks it.
@@ -52,9 +38,6 @@ std::string tty_expand(const std::string& capability, int p1, int p2 = 0);
 // 24-bit when COLORTERM (null when unset) says truecolor or 24bit, else the 256 colours.
 TtyColour tty_colour_from(const char* colorterm);
 
-// How many colours an indexed mode has; 0 for direct colour.
-int tty_colour_count(TtyColour colour);
-
 // How the terminal shows the picture's colours: 24-bit when COLORTERM says truecolor or 24bit or
 // the terminal's colours are RGB, else the most of 256, 88, 16 or 8 colours it has. False, with
 // the reason in why, when the terminal can draw no picture: terminfo does not know it, it cannot
@@ -67,10 +50,3 @@ bool tty_can_draw(const TtyTerminal& terminal, const char* colorterm, TtyColour&
 // what the terminal has of these; without a terminal, in xterm's sequences (ECMA-48).
 std::string tty_enter_screen(const TtyTerminal* terminal = nullptr);
 std::string tty_leave_screen(const TtyTerminal* terminal = nullptr);
-
-// Appends n in decimal, as the parameters of escape sequences are written.
-inline void tty_put_number(int n, std::string& out) {
-    char digits[12];
-    const auto result = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, result.ptr);
-}

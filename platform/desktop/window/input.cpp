@@ -3,14 +3,13 @@
 
 #include <SDL.h>
 
-#include "platform/desktop/display.h"
 #include "platform/common/pc_keys.h"
 #include "platform/desktop/window/keys.h"
 #include "platform/desktop/window/window.h"
 
 namespace {
 
-void key_down(const SDL_Keysym& key) {
+void key_down(const DisplayEvents& events, const SDL_Keysym& key) {
     const bool alt = (key.mod & KMOD_ALT) != 0;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
     if (key.scancode == SDL_SCANCODE_F11 ||
@@ -20,25 +19,25 @@ void key_down(const SDL_Keysym& key) {
     }
     // Ctrl+Break, and Ctrl+C for the many keyboards without a Break key.
     if (ctrl && (key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_C)) {
-        break_event();
+        events.keyboard_break();
         return;
     }
-    const int word = sdl_key_word(key.scancode, key.mod);
+    const int word = window_key_word(key.scancode, key.mod);
     if (word != no_key) {
-        key_event(static_cast<uint16_t>(word));
+        events.key(static_cast<uint16_t>(word));
     }
 }
 
 }  // namespace
 
-void window_poll_input() {
+void window_poll_input(const DisplayEvents& events) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            close_event();
+            events.closed();
         } else if (event.type == SDL_KEYDOWN) {
-            key_down(event.key.keysym);
+            key_down(events, event.key.keysym);
         } else if (event.type == SDL_WINDOWEVENT) {
             window_event(event.window.event);
         }

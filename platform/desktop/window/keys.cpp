@@ -62,7 +62,7 @@ constexpr PlaceKey place_keys[] = {
 
 }  // namespace
 
-int sdl_key_word(SDL_Scancode place, uint16_t modifiers) {
+int window_key_word(SDL_Scancode place, uint16_t modifiers) {
     uint16_t pc = 0;
     pc |= (modifiers & KMOD_SHIFT) != 0 ? pc_shift : 0;
     pc |= (modifiers & KMOD_CTRL) != 0 ? pc_ctrl : 0;

@@ -7,4 +7,4 @@
 
 // The word of a key pressed on the window's keyboard: the PC key at that place on a US keyboard
 // (pc_key_word) under SDL's modifiers (KMOD_* bits); no_key for keys that give nothing.
-int sdl_key_word(SDL_Scancode key, uint16_t modifiers);
+int window_key_word(SDL_Scancode key, uint16_t modifiers);

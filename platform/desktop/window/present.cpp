@@ -7,7 +7,7 @@
 #include "gfx/frame.h"
 #include "platform/common/vga_palette.h"
 
-bool presenter_open(Presenter& p, SDL_Renderer* renderer) {
+bool window_renderer_open(WindowRenderer& p, SDL_Renderer* renderer) {
     p.renderer = renderer;
     for (int i = 0; i < 256; ++i) {
         p.colours[i] = 0xFF000000u | palette_rgb(vga_default_palette, static_cast<uint8_t>(i));
@@ -22,7 +22,7 @@ bool presenter_open(Presenter& p, SDL_Renderer* renderer) {
     return true;
 }
 
-void presenter_close(Presenter& p) {
+void window_renderer_close(WindowRenderer& p) {
     if (p.upscaled != nullptr) {
         SDL_DestroyTexture(p.upscaled);
     }
@@ -33,7 +33,7 @@ void presenter_close(Presenter& p) {
     p.upscaled_width = p.upscaled_height = 0;
 }
 
-void presenter_convert(Presenter& p, const FrameBuffer& frame) {
+void window_renderer_convert(WindowRenderer& p, const FrameBuffer& frame) {
     // Restricted: the byte reads cannot alias the writes, so nothing is read twice.
     const uint8_t* __restrict in = frame.pixels;
     const uint32_t* __restrict colours = p.colours;
@@ -43,11 +43,11 @@ void presenter_convert(Presenter& p, const FrameBuffer& frame) {
     }
 }
 
-bool presenter_upload(Presenter& p) {
+bool window_renderer_upload(WindowRenderer& p) {
     return SDL_UpdateTexture(p.picture, nullptr, p.pixels, screen_width * 4) == 0;
 }
 
-bool presenter_draw(Presenter& p) {
+bool window_renderer_draw(WindowRenderer& p) {
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(p.renderer, &width, &height) != 0) {
@@ -75,7 +75,7 @@ bool presenter_draw(Presenter& p) {
     SDL_SetRenderTarget(p.renderer, nullptr);
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
-    const SDL_Rect place = sdl_rect(layout.picture);
+    const SDL_Rect place = window_rect(layout.picture);
     return SDL_RenderCopy(p.renderer, p.upscaled, nullptr, &place) == 0;
 }
 
@@ -91,8 +91,8 @@ bool four_byte_channels(const SDL_PixelFormat* format) {
 
 }  // namespace
 
-SDL_Rect surface_draw(SurfacePicture& p, SDL_Surface* surface, const FrameBuffer& frame, bool whole) {
-    const SDL_Rect place = sdl_rect(picture_layout(surface->w, surface->h).picture);
+SDL_Rect window_surface_draw(WindowSurface& p, SDL_Surface* surface, const FrameBuffer& frame, bool whole) {
+    const SDL_Rect place = window_rect(picture_layout(surface->w, surface->h).picture);
     if (p.format != surface->format->format) {
         p.format = surface->format->format;
         p.direct = four_byte_channels(surface->format);

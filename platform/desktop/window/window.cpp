@@ -17,12 +17,13 @@ namespace {
 
 SDL_Window* window;
 SDL_Renderer* renderer;  // where OpenGL runs on a GPU; else the picture goes through the surface
-Presenter presenter;
-SurfacePicture surface_picture;
+WindowRenderer gpu_picture;
+WindowSurface surface_picture;
 bool repaint_whole;  // the window has changed size or lost its contents: the bars too
+const DisplayEvents* events;  // while open: where its input goes
 
-void vid_close() {
-    presenter_close(presenter);
+void window_close() {
+    window_renderer_close(gpu_picture);
     if (renderer != nullptr) {
         SDL_DestroyRenderer(renderer);
     }
@@ -67,7 +68,7 @@ bool start_video(char* why, size_t why_size) {
 }
 
 // A window is asked for where a desktop's variable names a display, or SDL_VIDEODRIVER a driver.
-bool vid_wanted() {
+bool window_wanted() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         const char* value = SDL_getenv(variable);
         if (value != nullptr && value[0] != '\0') {
@@ -141,7 +142,7 @@ SDL_Renderer* gpu_renderer() {
                    : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     }
     if (truthy(SDL_getenv("LIBGL_ALWAYS_SOFTWARE")) || !render_node_usable() ||
-        !x11_direct_rendering(window)) {
+        !window_x11_direct_rendering(window)) {
         return nullptr;
     }
     SDL_Renderer* const accelerated =
@@ -153,7 +154,8 @@ SDL_Renderer* gpu_renderer() {
     return accelerated;
 }
 
-bool vid_open(char* why, size_t why_size) {
+bool window_open(const DisplayEvents& given, char* why, size_t why_size) {
+    events = &given;
     // The program's own handlers answer SIGINT and SIGTERM; the bare hints keep SDL to the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -164,7 +166,7 @@ bool vid_open(char* why, size_t why_size) {
         SDL_Quit();
         return false;
     }
-    x11_watch();
+    window_x11_watch(given);
     SDL_Rect usable{0, 0, 1280, 1024};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = window_scale(usable.w, usable.h);
@@ -179,7 +181,8 @@ bool vid_open(char* why, size_t why_size) {
         if (renderer == nullptr && wayland_needs_gl()) {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
         }
-        opened = renderer != nullptr ? presenter_open(presenter, renderer) : SDL_GetWindowSurface(window) != nullptr;
+        opened = renderer != nullptr ? window_renderer_open(gpu_picture, renderer)
+                                     : SDL_GetWindowSurface(window) != nullptr;
     }
     if (!opened) {
         const char* error = SDL_GetError();
@@ -188,7 +191,7 @@ bool vid_open(char* why, size_t why_size) {
                                        : "no surface for the window";
         }
         std::snprintf(why, why_size, "%s", error);
-        vid_close();
+        window_close();
         return false;
     }
     SDL_ShowWindow(window);
@@ -207,11 +210,11 @@ bool vid_open(char* why, size_t why_size) {
     return true;
 }
 
-void vid_show(const FrameBuffer& frame) {
+void window_show(const FrameBuffer& frame) {
     if (renderer != nullptr) {
-        presenter_convert(presenter, frame);
-        presenter_upload(presenter);
-        presenter_draw(presenter);
+        window_renderer_convert(gpu_picture, frame);
+        window_renderer_upload(gpu_picture);
+        window_renderer_draw(gpu_picture);
         SDL_RenderPresent(renderer);
         return;
     }
@@ -222,10 +225,14 @@ void vid_show(const FrameBuffer& frame) {
         return;
     }
     const bool whole = repaint_whole;
-    const SDL_Rect place = surface_draw(surface_picture, surface, frame, whole);
+    const SDL_Rect place = window_surface_draw(surface_picture, surface, frame, whole);
     if (whole ? SDL_UpdateWindowSurface(window) == 0 : SDL_UpdateWindowSurfaceRects(window, &place, 1) == 0) {
         repaint_whole = false;
     }
+}
+
+void window_poll() {
+    window_poll_input(*events);
 }
 
 }  // namespace
@@ -241,5 +248,5 @@ void window_toggle_fullscreen() {
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-const Display sdl_display = {"window",   "cannot open a window", vid_wanted,      vid_open,
-                             vid_show,   window_poll_input,      vid_close,       nullptr};
+const Display window_display = {"window",    "cannot open a window", window_wanted, window_open,
+                                window_show, window_poll,            window_close,  nullptr};

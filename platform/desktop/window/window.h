@@ -1,15 +1,16 @@
 // window.h -- the window room: the picture in an SDL2 window, sharp and 4:3, with its keys.
 //
 // Its files: this display (window.cpp), its events (input.h), the X connection beneath it
-// (x11.h), the frame onto the window (present.h) and the window's keys as PC key words (keys.h).
-// The room alone may use SDL2 and Xlib; besides them, platform/common/ and the program's
-// display.h.
+// (x11.h, where the build has Xlib), the frame onto the window (present.h) and the window's keys
+// as PC key words (keys.h). The room alone may use SDL2 and Xlib; besides them, platform/common/
+// and the program's display.h and events.h. What it hands the program goes to the events the
+// display is opened with.
 #pragma once
 
 #include "platform/desktop/display.h"
 
 // The window as a display: it opens where SDL finds a video driver and a window can be made.
-extern const Display sdl_display;
+extern const Display window_display;
 
 // Full screen on the window's display and back (Alt+Enter, F11).
 void window_toggle_fullscreen();

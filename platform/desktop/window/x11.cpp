@@ -6,34 +6,42 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/desktop/events.h"
-
 namespace {
+
+const DisplayEvents* events;
+
+// The events' lost, which does not return.
+[[noreturn]] void lost(const char* what) {
+    events->lost(what);
+    std::abort();
+}
 
 // The connection is gone (the server ended, or it closed the program's connection): Xlib's own
 // handler would print its message and exit with the terminal still raw.
 int on_io_error(::Display*) {
-    display_lost("lost the connection to the display");
+    lost("lost the connection to the display");
 }
 
 // Xlib's default for a request the server refused is to end the program; so is this, but with
 // the terminal given back. Another client destroying the window shows as BadWindow or BadDrawable.
 int on_error(::Display* x, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        display_lost("the display closed the window");
+        lost("the display closed the window");
     }
     char text[128];
     XGetErrorText(x, error->error_code, text, sizeof text);
     char line[200];
     std::snprintf(line, sizeof line, "the display refused a request: %s", text);
-    display_lost(line);
+    lost(line);
 }
 
 }  // namespace
 
-void x11_watch() {
+void window_x11_watch(const DisplayEvents& given) {
+    events = &given;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
         XSetIOErrorHandler(on_io_error);
@@ -41,7 +49,7 @@ void x11_watch() {
     }
 }
 
-bool x11_direct_rendering(SDL_Window* window) {
+bool window_x11_direct_rendering(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {

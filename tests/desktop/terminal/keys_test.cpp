@@ -11,7 +11,7 @@
 namespace {
 
 std::vector<uint16_t> decode(const std::string& bytes, const char* codeset = "UTF-8") {
-    Cp437Charset charset(codeset);
+    TtyCharset charset(codeset);
     TtyKeys keys;
     keys.charset = &charset;
     std::vector<uint16_t> words;
@@ -63,7 +63,7 @@ TEST(TtyKeys, ASequenceSplitAcrossReadsIsHeld) {
     const std::string sequences[] = {"\x1b[24~", "\x1bOQ", "\xe2\x96\xa0"};
     for (const std::string& sequence : sequences) {
         for (size_t cut = 1; cut < sequence.size(); ++cut) {
-            Cp437Charset charset("UTF-8");
+            TtyCharset charset("UTF-8");
             TtyKeys keys;
             keys.charset = &charset;
             std::vector<uint16_t> words;
@@ -94,7 +94,7 @@ TEST(TtyKeys, ASequenceTooLongForAKeyIsNoneHoweverTheReadsCutIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(decode(c.bytes), c.words) << c.bytes.size() << " bytes";
         for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
-            Cp437Charset charset("UTF-8");
+            TtyCharset charset("UTF-8");
             TtyKeys keys;
             keys.charset = &charset;
             std::vector<uint16_t> words;
@@ -104,7 +104,7 @@ TEST(TtyKeys, ASequenceTooLongForAKeyIsNoneHoweverTheReadsCutIt) {
             tty_keys_flush(keys, words);
             EXPECT_EQ(words, c.words) << c.bytes.size() << " bytes cut at " << cut;
         }
-        Cp437Charset charset("UTF-8");
+        TtyCharset charset("UTF-8");
         TtyKeys keys;
         keys.charset = &charset;
         std::vector<uint16_t> words;
@@ -152,7 +152,7 @@ TEST(Cp437, LinesInTheTerminalsSet) {
         {"no-such-set", "? K?|?ss u"},  // taken as ASCII
     };
     for (const auto& c : cases) {
-        Cp437Charset charset(c.codeset);
+        TtyCharset charset(c.codeset);
         std::string line;
         charset.encode(text, sizeof text, line);
         EXPECT_EQ(line, c.line) << c.codeset;
@@ -163,7 +163,7 @@ TEST(Cp437, LinesInTheTerminalsSet) {
 // glyphs and code page 437's upper half, in UTF-8 and in Latin-1 (where it has them).
 TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
     for (const auto& [codeset, all] : {std::pair{"UTF-8", 160}, std::pair{"ISO-8859-1", 50}}) {
-        Cp437Charset charset(codeset);
+        TtyCharset charset(codeset);
         int found = 0;
         for (int b = 1; b < 256; ++b) {
             const uint8_t byte = static_cast<uint8_t>(b);

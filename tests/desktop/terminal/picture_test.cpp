@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gfx/frame.h"
-#include "platform/headless/loop_frames.h"
 #include "platform/desktop/terminal/blocks.h"
 #include "tests/desktop/terminal/screen.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ const Size sizes[] = {
     {1, 1, {0, 0, 1, 1}},         {121, 7, {51, 0, 19, 7}},  {400, 150, {0, 0, 400, 150}},
 };
 
-TEST(TtyPicture, PlacementKeepsFourToThreeAndCentres) {
+TEST(TtyBlocks, PlacementKeepsFourToThreeAndCentres) {
     for (const Size& s : sizes) {
         const TtyBox p = tty_placement(s.cols, s.rows);
         EXPECT_EQ(p.left, s.placement.left) << s.cols << "x" << s.rows;
@@ -49,7 +49,7 @@ TEST(TtyPicture, PlacementKeepsFourToThreeAndCentres) {
 // From the cell's size in pixels where it is known: the picture's pixels are 4:3 to within a
 // cell, as large as the terminal allows, centred. (xterm with DejaVu Sans Mono at 10 points has
 // cells of 8x17; kitty's are 10x19 here, xterm's default font 6x13.)
-TEST(TtyPicture, PlacementIsFourToThreeInTheCellsRealPixels) {
+TEST(TtyBlocks, PlacementIsFourToThreeInTheCellsRealPixels) {
     const int cells[][2] = {{8, 17}, {10, 19}, {6, 13}, {9, 18}, {7, 15}, {8, 16}, {10, 10}};
     const int terminals[][2] = {{80, 25}, {200, 60}, {100, 30}, {40, 50}, {133, 33}, {3, 2}};
     for (const auto& c : cells) {
@@ -78,7 +78,7 @@ TEST(TtyPicture, PlacementIsFourToThreeInTheCellsRealPixels) {
     EXPECT_EQ(xterm.rows, 25);
 
     // The picture itself, in cells of 8x17: every cell as the model terminal reads it.
-    TtyPicture picture(TtyColour::direct_24);
+    TtyBlocks picture(TtyColour::direct_24);
     picture.resize(80, 25, 8, 17);
     std::string out;
     picture.draw(loop()[100].data(), out);
@@ -93,7 +93,7 @@ TEST(TtyPicture, PlacementIsFourToThreeInTheCellsRealPixels) {
 
 // Side by side the cells cover every frame column and row once, or each at least once where
 // the picture is larger than the frame.
-TEST(TtyPicture, CellsCoverTheFrame) {
+TEST(TtyBlocks, CellsCoverTheFrame) {
     for (const Size& s : sizes) {
         SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows));
         const TtyBox p = s.placement;
@@ -116,12 +116,12 @@ TEST(TtyPicture, CellsCoverTheFrame) {
     }
 }
 
-TEST(TtyPicture, DrawsTheFramesPixelsInBothColourModes) {
+TEST(TtyBlocks, DrawsTheFramesPixelsInBothColourModes) {
     for (TtyColour colour : {TtyColour::direct_24, TtyColour::xterm_256}) {
         for (const Size& s : sizes) {
             SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows) +
                          (colour == TtyColour::direct_24 ? " 24-bit" : " 256"));
-            TtyPicture picture(colour);
+            TtyBlocks picture(colour);
             picture.resize(s.cols, s.rows);
             TtyScreen screen(s.cols, s.rows);
             std::string out;
@@ -134,11 +134,11 @@ TEST(TtyPicture, DrawsTheFramesPixelsInBothColourModes) {
 }
 
 // A frame sends only the cells whose colours changed, and an unchanged one sends nothing.
-TEST(TtyPicture, SendsOnlyChangedCells) {
+TEST(TtyBlocks, SendsOnlyChangedCells) {
     for (TtyColour colour : {TtyColour::direct_24, TtyColour::xterm_256}) {
         for (const Size& s : {sizes[0], sizes[1], sizes[3]}) {
             SCOPED_TRACE(std::to_string(s.cols) + "x" + std::to_string(s.rows));
-            TtyPicture picture(colour);
+            TtyBlocks picture(colour);
             picture.resize(s.cols, s.rows);
             TtyScreen before(s.cols, s.rows);
             std::string out;
@@ -170,8 +170,8 @@ TEST(TtyPicture, SendsOnlyChangedCells) {
 
 // A cell half shows the brightest pixel it covers: a lone dot is never lost, a darker one beside
 // it changes nothing.
-TEST(TtyPicture, OnePixelChangesOneCellOrNone) {
-    TtyPicture picture(TtyColour::direct_24);
+TEST(TtyBlocks, OnePixelChangesOneCellOrNone) {
+    TtyBlocks picture(TtyColour::direct_24);
     picture.resize(80, 25);
     Frame frame(frame_bytes, 0);
     std::string out;
@@ -210,12 +210,12 @@ TEST(TtyPicture, OnePixelChangesOneCellOrNone) {
 // and a space a cell. A picture whose cells are white over grey in the left half and white over
 // black in the right adds two half blocks a cell and two background changes a row, the white
 // foreground being set once.
-TEST(TtyPicture, ColoursAreSentOnlyWhenTheyChange) {
+TEST(TtyBlocks, ColoursAreSentOnlyWhenTheyChange) {
     Frame frame(frame_bytes, 0);
     const size_t cells = 200 * 60;
     const size_t row_move = 5;  // ESC [ NN H
     const size_t colour = 19;   // ESC [ 48;2;255;255;255 m
-    TtyPicture picture(TtyColour::direct_24);
+    TtyBlocks picture(TtyColour::direct_24);
     picture.resize(200, 60);
     std::string out;
     picture.draw(frame.data(), out);
@@ -236,8 +236,8 @@ TEST(TtyPicture, ColoursAreSentOnlyWhenTheyChange) {
     expect_screen_shows(screen, frame, TtyColour::direct_24);
 }
 
-TEST(TtyPicture, ResizeAndInvalidateRepaintEveryCell) {
-    TtyPicture picture(TtyColour::direct_24);
+TEST(TtyBlocks, ResizeAndInvalidateRepaintEveryCell) {
+    TtyBlocks picture(TtyColour::direct_24);
     picture.resize(80, 25);
     std::string out;
     picture.draw(loop()[0].data(), out);
@@ -269,9 +269,9 @@ TEST(TtyPicture, ResizeAndInvalidateRepaintEveryCell) {
 }
 
 // Without UTF-8 only spaces are sent, each in the brighter colour of its cell's two halves.
-TEST(TtyPicture, SpacesAloneWithoutUtf8) {
+TEST(TtyBlocks, SpacesAloneWithoutUtf8) {
     const Frame& frame = loop()[0];
-    TtyPicture picture(TtyColour::direct_24, false);
+    TtyBlocks picture(TtyColour::direct_24, false);
     picture.resize(80, 25);
     std::string out;
     picture.draw(frame.data(), out);
@@ -280,7 +280,7 @@ TEST(TtyPicture, SpacesAloneWithoutUtf8) {
     screen.feed(out);
     EXPECT_EQ(screen.errors(), "");
 
-    TtyPicture halves(TtyColour::direct_24);
+    TtyBlocks halves(TtyColour::direct_24);
     halves.resize(80, 25);
     TtyScreen both(80, 25);
     out.clear();
@@ -303,7 +303,7 @@ TEST(TtyPicture, SpacesAloneWithoutUtf8) {
     EXPECT_GT(two_colour_cells, 100);
 }
 
-TEST(TtyPicture, ColourModeFromColorterm) {
+TEST(TtyBlocks, ColourModeFromColorterm) {
     EXPECT_EQ(tty_colour_from("truecolor"), TtyColour::direct_24);
     EXPECT_EQ(tty_colour_from("24bit"), TtyColour::direct_24);
     for (const char* other : {static_cast<const char*>(nullptr), "", "yes", "256color", "truecolour"}) {
@@ -311,7 +311,7 @@ TEST(TtyPicture, ColourModeFromColorterm) {
     }
 }
 
-TEST(TtyPicture, NearestXtermColours) {
+TEST(TtyBlocks, NearestXtermColours) {
     const struct {
         uint32_t rgb;
         uint8_t xterm;
@@ -323,15 +323,15 @@ TEST(TtyPicture, NearestXtermColours) {
         {0xFF55FF, 207},  // VGA light magenta (index 13): cube 255, 95, 255
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(xterm_nearest(c.rgb), c.xterm) << std::hex << c.rgb;
+        EXPECT_EQ(tty_xterm_nearest(c.rgb), c.xterm) << std::hex << c.rgb;
     }
-    EXPECT_EQ(xterm_rgb(16), 0x000000u);
-    EXPECT_EQ(xterm_rgb(67), 0x5F87AFu);
-    EXPECT_EQ(xterm_rgb(244), 0x808080u);
-    EXPECT_EQ(xterm_rgb(255), 0xEEEEEEu);
+    EXPECT_EQ(tty_xterm_rgb(16), 0x000000u);
+    EXPECT_EQ(tty_xterm_rgb(67), 0x5F87AFu);
+    EXPECT_EQ(tty_xterm_rgb(244), 0x808080u);
+    EXPECT_EQ(tty_xterm_rgb(255), 0xEEEEEEu);
 }
 
-TEST(TtyPicture, EnterAndLeaveTheAlternateScreen) {
+TEST(TtyBlocks, EnterAndLeaveTheAlternateScreen) {
     TtyScreen screen(10, 4);
     screen.feed(tty_enter_screen());
     EXPECT_TRUE(screen.alternate_screen());
@@ -384,7 +384,7 @@ TEST(TtyTerminal, ColoursAndWhetherItCanDraw) {
 
 // The picture in each terminal's own colours and sequences, as the model terminal reads them;
 // for xterm-256color the very bytes of xterm's sequences.
-TEST(TtyPicture, DrawsInTheColoursTheTerminalHas) {
+TEST(TtyBlocks, DrawsInTheColoursTheTerminalHas) {
     const struct {
         const char* term;
         TtyColour colour;
@@ -399,7 +399,7 @@ TEST(TtyPicture, DrawsInTheColoursTheTerminalHas) {
         for (const Size& s : {sizes[0], sizes[1], sizes[4]}) {
             SCOPED_TRACE(std::string(c.term) + " " + std::to_string(static_cast<int>(c.colour)) +
                          " " + std::to_string(s.cols) + "x" + std::to_string(s.rows));
-            TtyPicture picture(c.colour, true, &t);
+            TtyBlocks picture(c.colour, true, &t);
             picture.resize(s.cols, s.rows);
             TtyScreen screen(s.cols, s.rows, c.colour);
             std::string out;
@@ -410,7 +410,7 @@ TEST(TtyPicture, DrawsInTheColoursTheTerminalHas) {
                 expect_screen_shows(screen, frame, c.colour);
             }
             if (std::string(c.term) == "xterm-256color") {
-                TtyPicture xterm(c.colour);
+                TtyBlocks xterm(c.colour);
                 xterm.resize(s.cols, s.rows);
                 std::string xterm_out;
                 for (const Frame& frame : loop()) {
@@ -434,11 +434,11 @@ TEST(TtyPicture, DrawsInTheColoursTheTerminalHas) {
 }
 
 // A terminal whose cursor address is not xterm's is sent its own, from terminfo.
-TEST(TtyPicture, MovesTheCursorAsTheTerminalDoes) {
+TEST(TtyBlocks, MovesTheCursorAsTheTerminalDoes) {
     TtyTerminal t = terminal("xterm-256color");
     t.cup = "\x1B[%i%p1%d;%p2%df";  // the same move, ending in f (HVP)
     t.cuf = t.cuf1 = "";
-    TtyPicture picture(TtyColour::xterm_256, true, &t);
+    TtyBlocks picture(TtyColour::xterm_256, true, &t);
     picture.resize(80, 25);
     TtyScreen screen(80, 25);
     std::string out;
@@ -453,7 +453,7 @@ TEST(TtyPicture, MovesTheCursorAsTheTerminalDoes) {
 
 // What each terminal has of the alternate screen, cursor visibility and line wrap; where it has
 // no alternate screen, the picture is cleared away.
-TEST(TtyPicture, EnterAndLeaveAsTheTerminalDoes) {
+TEST(TtyBlocks, EnterAndLeaveAsTheTerminalDoes) {
     for (const char* name : {"xterm-256color", "screen", "linux"}) {
         SCOPED_TRACE(name);
         const TtyTerminal t = terminal(name);
@@ -462,7 +462,7 @@ TEST(TtyPicture, EnterAndLeaveAsTheTerminalDoes) {
         EXPECT_EQ(screen.alternate_screen(), !t.smcup.empty());
         EXPECT_FALSE(screen.cursor_shown());
         EXPECT_EQ(screen.wraps(), t.rmam.empty());
-        TtyPicture picture(TtyColour::ansi_8, true, &t);
+        TtyBlocks picture(TtyColour::ansi_8, true, &t);
         picture.resize(10, 4);
         std::string out;
         picture.draw(loop()[0].data(), out);

@@ -144,13 +144,13 @@ void TtyScreen::colours(const std::vector<int>& params) {
         } else if (p == 49) {
             bg_ = default_colour;
         } else if (p >= 30 && p <= 37) {
-            fg_ = xterm_rgb(static_cast<uint8_t>(p - 30));
+            fg_ = tty_xterm_rgb(static_cast<uint8_t>(p - 30));
         } else if (p >= 40 && p <= 47) {
-            bg_ = xterm_rgb(static_cast<uint8_t>(p - 40));
+            bg_ = tty_xterm_rgb(static_cast<uint8_t>(p - 40));
         } else if (p >= 90 && p <= 97) {
-            fg_ = xterm_rgb(static_cast<uint8_t>(p - 90 + 8));
+            fg_ = tty_xterm_rgb(static_cast<uint8_t>(p - 90 + 8));
         } else if (p >= 100 && p <= 107) {
-            bg_ = xterm_rgb(static_cast<uint8_t>(p - 100 + 8));
+            bg_ = tty_xterm_rgb(static_cast<uint8_t>(p - 100 + 8));
         } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
             (p == 38 ? fg_ : bg_) = tty_palette_rgb(
                 palette_ == TtyColour::xterm_88 ? palette_ : TtyColour::xterm_256,

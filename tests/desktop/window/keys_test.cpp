@@ -65,7 +65,7 @@ TEST(PcKeys, WindowKeys) {
         {SDL_SCANCODE_AUDIOPLAY, KMOD_NONE, no_key},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sdl_key_word(c.key, c.modifiers), c.word)
+        EXPECT_EQ(window_key_word(c.key, c.modifiers), c.word)
             << SDL_GetScancodeName(c.key) << " with modifiers " << std::hex << c.modifiers;
     }
 }

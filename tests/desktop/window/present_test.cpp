@@ -9,31 +9,31 @@
 #include <vector>
 
 #include "gfx/frame.h"
-#include "platform/headless/loop_frames.h"
 #include "platform/common/vga_palette.h"
 #include "platform/desktop/window/present.h"
+#include "tests/support/loop_frames.h"
 
 namespace {
 
 struct Output {
     SDL_Surface* surface;
     SDL_Renderer* renderer;
-    std::unique_ptr<Presenter> presenter = std::make_unique<Presenter>();
+    std::unique_ptr<WindowRenderer> presenter = std::make_unique<WindowRenderer>();
 
     Output(int width, int height) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = SDL_CreateSoftwareRenderer(surface);
     }
     ~Output() {
-        presenter_close(*presenter);
+        window_renderer_close(*presenter);
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
     }
     void draw(const std::vector<uint8_t>& frame) {
-        ASSERT_TRUE(presenter_open(*presenter, renderer)) << SDL_GetError();
-        presenter_convert(*presenter, *reinterpret_cast<const FrameBuffer*>(frame.data()));
-        ASSERT_TRUE(presenter_upload(*presenter)) << SDL_GetError();
-        ASSERT_TRUE(presenter_draw(*presenter)) << SDL_GetError();
+        ASSERT_TRUE(window_renderer_open(*presenter, renderer)) << SDL_GetError();
+        window_renderer_convert(*presenter, *reinterpret_cast<const FrameBuffer*>(frame.data()));
+        ASSERT_TRUE(window_renderer_upload(*presenter)) << SDL_GetError();
+        ASSERT_TRUE(window_renderer_draw(*presenter)) << SDL_GetError();
     }
     uint32_t at(int x, int y) const {
         return static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x] | 0xFF000000u;
@@ -93,12 +93,12 @@ TEST(Present, SurfaceGetsThePictureInItsFormatAndBarsOnlyWhenWhole) {
     for (const auto& c : cases) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, c.format);
         ASSERT_NE(surface, nullptr) << SDL_GetError();
-        auto picture = std::make_unique<SurfacePicture>();
+        auto picture = std::make_unique<WindowSurface>();
         const auto bytes = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
         auto* const pixels = static_cast<uint8_t*>(surface->pixels);
         std::memset(pixels, 0x5A, bytes);
-        const SDL_Rect place = surface_draw(*picture, surface, frame, false);
-        const SDL_Rect expected = sdl_rect(picture_layout(c.width, c.height).picture);
+        const SDL_Rect place = window_surface_draw(*picture, surface, frame, false);
+        const SDL_Rect expected = window_rect(picture_layout(c.width, c.height).picture);
         EXPECT_TRUE(SDL_RectEquals(&place, &expected)) << c.width << "x" << c.height;
         const int depth = surface->format->BytesPerPixel;
         int outside_written = 0;
@@ -135,7 +135,7 @@ TEST(Present, SurfaceGetsThePictureInItsFormatAndBarsOnlyWhenWhole) {
         }
         EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " format " << SDL_GetPixelFormatName(c.format);
 
-        surface_draw(*picture, surface, frame, true);
+        window_surface_draw(*picture, surface, frame, true);
         int bars_lit = 0;
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "app/intro.h"
 #include "platform/headless/headless.h"
+#include "tests/support/closing_text.h"
 
 namespace {
 
@@ -18,27 +18,8 @@ using headless::Outcome;
 using headless::Script;
 using headless::When;
 
-// The closing text in code page 437 bytes: the golden UTF-8 text, whose one character above 127
-// is the small filled square, byte 254.
-std::vector<std::string> read_closing_lines() {
-    std::ifstream in(std::string(INTRO_GOLDEN_DIR) + "/closing-text.txt");
-    std::vector<std::string> lines;
-    const std::string square = "\u25A0";
-    for (std::string line; lines.size() < 17 && std::getline(in, line);) {
-        std::string bytes;
-        for (size_t at = 0; at < line.size(); ++at) {
-            if (line.compare(at, square.size(), square) == 0) {
-                bytes += '\xFE';
-                at += square.size() - 1;
-            } else {
-                bytes += line[at];
-            }
-        }
-        lines.push_back(bytes);
-    }
-    return lines;
-}
-const std::vector<std::string> closing_lines = read_closing_lines();
+const std::vector<std::string> closing_lines = golden_closing_lines();
+const auto last_line = static_cast<uint32_t>(closing_lines.size());
 
 headless::Step key(When when, uint32_t n, uint16_t word) {
     return {when, n, Event::key, word};
@@ -61,11 +42,9 @@ void expect_normal_end(const Outcome& o) {
 }
 
 TEST(Sequence, ClosingTextTable) {
-    ASSERT_EQ(closing_line_count, 17);
-    ASSERT_EQ(closing_lines.size(), 17u) << "tests/golden/closing-text.txt is missing or short";
-    const int lengths[17] = {14, 0, 36, 50, 0, 53, 35, 34, 36, 37, 0, 23, 28, 23, 26, 0, 14};
-    for (int i = 0; i < 17; ++i) {
-        EXPECT_EQ(closing_text[i].length, lengths[i]) << "line " << i + 1;
+    ASSERT_FALSE(closing_lines.empty()) << "tests/golden/closing-text.txt is missing or empty";
+    ASSERT_EQ(static_cast<size_t>(closing_line_count), closing_lines.size());
+    for (int i = 0; i < closing_line_count; ++i) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(closing_text[i].chars), closing_text[i].length),
                   closing_lines[static_cast<size_t>(i)]);
     }
@@ -81,7 +60,7 @@ TEST(Sequence, ServicesInOrder) {
     std::vector<std::string> expected = {"console_startup", "enter_graphics_mode", "query_font_8x16",
                                          "allocate_block",  "allocate_block",      "read_key",
                                          "release_block 1", "release_block 2",     "restore_text_mode"};
-    expected.insert(expected.end(), 17, "console_write_line");
+    expected.insert(expected.end(), closing_lines.size(), "console_write_line");
     expected.push_back("exit_program");
     EXPECT_EQ(o.calls, expected);
 }
@@ -158,11 +137,11 @@ TEST(Sequence, KeyboardBreakAfterTheDrainEndsAfterTheLineBeingWritten) {
         uint32_t n;
         size_t lines_before_break;
     } cases[] = {{When::after_drain, 0, 1}, {When::during_line, 1, 1}, {When::during_line, 6, 6},
-                 {When::during_line, 17, 17}};
+                 {When::during_line, last_line, last_line}};
     for (const auto& c : cases) {
         Script script;
         script.steps = std::vector<headless::Step>{key(When::after_frame, 5, headless::key_enter), keyboard_break(c.when, c.n),
-                        key(When::during_line, 17, 0x1E61)};
+                        key(When::during_line, last_line, 0x1E61)};
         const Outcome o = headless::run(script);
         SCOPED_TRACE(c.lines_before_break);
         EXPECT_EQ(o.status, 255);
@@ -199,7 +178,7 @@ TEST(Sequence, NoMemoryForEitherBufferIsRuntimeError203) {
 }
 
 TEST(Sequence, ConsoleFailureStopsWithItsCode) {
-    for (uint32_t line : {1u, 2u, 4u, 17u}) {
+    for (uint32_t line : {1u, 2u, 4u, last_line}) {
         Script script;
         script.steps = std::vector<headless::Step>{key(When::at_start, 0, headless::key_space)};
         script.console_fail_line = line;

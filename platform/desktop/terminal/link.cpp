@@ -1,0 +1,238 @@
+// link.cpp -- the picture's bytes written to the terminal as it and the link take them, and the
+// terminal's answers read back from among the typed keys.
+#include "platform/desktop/terminal/link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/desktop/clock.h"
+#include "platform/desktop/terminal/console.h"
+
+namespace {
+
+// A sequence cut off among what the terminal sent is a key once nothing has come for this long:
+// an answer split by the link is then whole, and a lone Escape still ends the picture.
+constexpr double cut_seconds = 0.1;
+// After each frame, the device attributes asked: their answer says the frame has reached the
+// terminal. At the end, the operating status: its answer comes after all the others.
+constexpr char frame_request[] = "\x1B[c";
+// A request goes with the first frame at least this long after the one before: a slow link's
+// frames each have one, a fast one's every few frames.
+constexpr double request_seconds = 0.1;
+// A terminal that answers within this long is waited for right after each request: its answer
+// is then never left unread (for the shell to read as typed, after a stop from outside).
+constexpr double quick_answer_seconds = 0.003;
+constexpr char last_request[] = "\x1B[5n";
+// The longest the end waits for the last answer, beyond what the link holds.
+constexpr double last_answer_seconds = 1.0;
+constexpr double last_answer_most = 3.0;
+
+}  // namespace
+
+void tty_hold_stops(sigset_t& before) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
+}
+
+void TtyLink::open() {
+    const char* name = ttyname(tty_fd());
+    out_fd_ = name != nullptr ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    own_fd_ = out_fd_ >= 0;
+    if (!own_fd_) {
+        out_fd_ = tty_fd();
+    }
+}
+
+// Answers that come after the wait (over a slow link) are sorted from the keys all the same;
+// the device attributes among them then answer the questions' own request.
+void TtyLink::start(bool asked, double asked_at, TtyAbilities& abilities) {
+    abilities_ = &abilities;
+    flow.start(abilities.answered, clock_seconds() - asked_at);
+    if (asked && !abilities.answered) {
+        flow.requested(asked_at);
+    }
+    answers_.emplace();
+    device_answers_ = 0;
+    told_width_ = told_height_ = 0;
+    last_request_at_ = -1;
+    last_input_ = clock_seconds();
+}
+
+// What a stop must wait for (console.h): the requests unanswered, where the terminal answers.
+void TtyLink::expect_answers() {
+    tty_expect_answers(flow.answering() ? static_cast<int>(flow.requests_unanswered()) : 0);
+}
+
+void TtyLink::take_answers() {
+    if (!answers_ || !tty_has_keyboard()) {
+        return;
+    }
+    uint8_t bytes[512];
+    const double now = clock_seconds();
+    while (const size_t got = tty_read_now(bytes, sizeof bytes)) {
+        last_input_ = now;
+        answers_->feed(bytes, got, typed);
+    }
+    for (; device_answers_ < answers_->device_answers(); ++device_answers_) {
+        flow.answered(now);
+    }
+    expect_answers();
+    if (answers_->holding() && now - last_input_ > cut_seconds) {
+        answers_->finish(typed);
+    }
+    const TtyAbilities& told = answers_->abilities();
+    if (told.graphic_width != told_width_ || told.graphic_height != told_height_) {
+        told_width_ = abilities_->graphic_width = told.graphic_width;
+        told_height_ = abilities_->graphic_height = told.graphic_height;
+        largest_told_ = true;
+    }
+}
+
+bool TtyLink::take_largest_told() {
+    const bool told = largest_told_;
+    largest_told_ = false;
+    return told;
+}
+
+// Reads the terminal's answers as they come until done() or the monotonic clock reads give_up,
+// while the terminal is the program's keyboard.
+template <typename Done>
+void TtyLink::take_answers_until(double give_up, Done done) {
+    while (!done() && tty_has_keyboard()) {
+        const double left = give_up - clock_seconds();
+        if (left <= 0) {
+            break;
+        }
+        pollfd ready{tty_keys_fd(), POLLIN, 0};
+        poll(&ready, 1, static_cast<int>(left * 1000) + 1);
+        take_answers();
+    }
+}
+
+// Where the terminal answers at once, its answer to the request just written.
+void TtyLink::wait_for_quick_answer() {
+    if (!flow.answering() || flow.round_trip() >= quick_answer_seconds) {
+        return;
+    }
+    take_answers_until(clock_seconds() + quick_answer_seconds,
+                       [this] { return flow.requests_unanswered() == 0; });
+}
+
+void TtyLink::restart(std::string bytes) {
+    pending_ = std::move(bytes);
+    sent_ = 0;
+    pending_request_ = false;
+}
+
+TtyLink::Sent TtyLink::send() {
+    sigset_t before;
+    while (sent_ < pending_.size()) {
+        const double now = clock_seconds();
+        const size_t room = flow.allowance(now);
+        // Continued in the background (after SIGSTOP), the rest waits for the foreground: its
+        // request would have the shell read the terminal's answer.
+        if (room == 0 || !tty_is_keyboard()) {
+            return Sent::held;
+        }
+        const size_t count = std::min(pending_.size() - sent_, room);
+        // A stop comes between two writes, never in one, and the next sees it.
+        tty_hold_stops(before);
+        const bool shown = tty_screen_shown();
+        const ssize_t wrote = shown ? write(out_fd_, pending_.data() + sent_, count) : 0;
+        const int write_errno = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = write_errno;
+        if (!shown) {
+            break;
+        }
+        if (wrote > 0) {
+            sent_ += static_cast<size_t>(wrote);
+            flow.wrote(static_cast<size_t>(wrote), now);
+            if (sent_ == pending_.size() && pending_request_) {
+                flow.requested(now);
+                expect_answers();
+                wait_for_quick_answer();
+            }
+        } else if (wrote < 0 && errno == EINTR) {
+            continue;
+        } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return Sent::full;
+        } else {
+            break;
+        }
+    }
+    pending_.clear();
+    sent_ = 0;
+    pending_request_ = false;
+    return Sent::all;
+}
+
+void TtyLink::request_after_frame() {
+    const double now = clock_seconds();
+    if (!pending_.empty() && flow.active() && now - last_request_at_ >= request_seconds) {
+        pending_ += frame_request;
+        pending_request_ = true;
+        last_request_at_ = now;
+    }
+}
+
+void TtyLink::send_for(double seconds) {
+    const double give_up = clock_seconds() + seconds;
+    while (send() == Sent::full && clock_seconds() < give_up) {
+        pollfd ready{out_fd_, POLLOUT, 0};
+        poll(&ready, 1, 1);
+    }
+}
+
+// Waits for the answer to the last request, which comes after every other, reading the
+// terminal's bytes meanwhile: none of its answers is then left for the shell to take as typed.
+void TtyLink::wait_for_last_answer() {
+    const double rate = flow.rate();
+    const double ahead = rate > 0 ? static_cast<double>(flow.unanswered()) / rate : 0;
+    const double give_up =
+        clock_seconds() + std::min(last_answer_most, last_answer_seconds + ahead);
+    take_answers_until(give_up, [this] { return answers_->status_answers() > 0; });
+}
+
+// The bytes leaving the screen begin by ending any sequence cut short.
+void TtyLink::finish(const std::string& leave) {
+    pending_.clear();
+    sent_ = 0;
+    pending_request_ = false;
+    const bool answering = flow.answering() && tty_screen_shown();
+    if (answering) {
+        tcflush(out_fd_, TCOFLUSH);
+    }
+    if (tty_screen_shown()) {
+        tty_write(leave.data(), leave.size());
+    }
+    if (answering && tty_write(last_request, sizeof last_request - 1) == 0) {
+        tty_expect_answers(static_cast<int>(flow.requests_unanswered()) + 1);
+        wait_for_last_answer();
+    }
+    tty_expect_answers(0);
+    if (std::getenv("INTRO_FRAME_LOG") != nullptr) {
+        std::fprintf(stderr, "terminal link: %.0f bytes/s, round trip %.1f ms, %s\n", flow.rate(),
+                     flow.round_trip() * 1000,
+                     flow.answering() ? "answered" : flow.active() ? "not yet answered" : "silent");
+    }
+}
+
+void TtyLink::close() {
+    if (own_fd_) {
+        ::close(out_fd_);
+    }
+    out_fd_ = -1;
+    own_fd_ = false;
+    answers_.reset();
+    typed.clear();
+}
