@@ -31,6 +31,7 @@ void close_display() {
     if (display != nullptr) {
         display->close();
         display = nullptr;
+        tty_set_give_back(nullptr);
     }
 }
 
@@ -118,6 +119,7 @@ void enter_graphics_mode() {
         char why[256] = "no display";
         if (each.open(display_events, why, sizeof why)) {
             display = &each;
+            tty_set_give_back(each.give_back);
             break;
         }
         if (each.wanted != nullptr && !each.wanted()) {
