@@ -6,16 +6,18 @@ monitor takes screendumps and types keys; the guest's init says on the serial li
 program's status was and what the console holds (vt-state).
 
 Cases, each on std VGA (std_*) and virtio-gpu (virtio_*):
-  picture   started on tty1 with nothing set: a screendump shows one of the golden frames at the
-            pixel centres of the centred 4:3 box at the monitor's own mode; Ctrl+Alt+F2 shows the
-            second console, Ctrl+Alt+F1 the picture again; a key ends it with status 0, the closing
-            text on the console, its text and keyboard modes as they were.
+  picture   started on tty1 by root with nothing set: a screendump shows one of the golden frames
+            at the pixel centres of the centred 4:3 box at the monitor's own mode; Ctrl+Alt+F2
+            shows the second console, Ctrl+Alt+F1 the moving picture again; a key ends it with
+            status 0, the closing text on the console, its text and keyboard modes as they were.
   ctrl_c    the picture, then Ctrl+C: "^C" on the console and status 255.
   sigterm   the picture, SIGTSTP and the picture again, then SIGTERM: the console's text and
             keyboard modes given back.
-And on std VGA, the terminal picture in half blocks, the line that says why the screen could not be
-used, and a key that ends it with status 0: no_drm, without the DRM module; no_access, the program
-run as a user with no rights to the DRM and input devices.
+On std VGA only: user_picture, the picture case by a user who owns the DRM and input devices
+(the device taken again after the switch by a process without the administrator's rights); and
+the terminal picture in half blocks, the line that says why the screen could not be used, and a
+key that ends it with status 0: no_drm, without the DRM module; no_access, the program run as a
+user with no rights to the DRM and input devices.
 """
 
 import argparse
@@ -62,7 +64,6 @@ if [ "$zdrm" = 1 ]; then
     for f in /sys/class/drm/card0-*/modes; do echo "zorvane: modes $f $(tr '\n' ' ' < $f)"; done
 fi
 printf '\033[2J\033[HThe second console.\n' > /dev/tty2
-printf '\033[2J\033[H' > /dev/tty1
 # Read once, the console keeps the characters written to it as they were from then on (its
 # first reading is only translated back from the font's glyphs).
 /vt-state 1 > /dev/null
@@ -82,8 +83,12 @@ export HOME=/root LANG=C.UTF-8 TERM=linux
 ) < /dev/ttyS0 &
 echo "zorvane: start"
 # The program on tty1 as its controlling terminal (zprogram=window-floor: the floor it is measured
-# against); zuser=1: as a user with no rights to the devices (the console alone made theirs).
-if [ "$zuser" = 1 ]; then
+# against); zuser=1: as a user with no rights to the devices (the console alone made theirs);
+# zuser=2: as a user who owns the DRM and input devices too.
+if [ "$zuser" = 2 ]; then
+    chown 1000:1000 /dev/dri/card* /dev/input/event*
+fi
+if [ "$zuser" != 0 ]; then
     chown 1000:1000 /dev/tty1
     sh -c 'echo $$ > /tmp/pid; exec su -s /bin/sh user -c "exec setsid -c /zorvane-intro"' <>/dev/tty1 >&0 2>&0
 else
@@ -117,7 +122,8 @@ class Lock:
 
 def kernel(cache):
     """Debian's kernel of the running release, and the modules the guest loads with what they
-    depend on (in loading order): (vmlinuz, {name: [module files]})."""
+    depend on: (vmlinuz, the modules' folder, with the files "drm" and "input" listing its
+    modules in loading order)."""
     os.makedirs(cache, exist_ok=True)
     with Lock(os.path.join(cache, ".lock")):
         depends = subprocess.run(["apt-cache", "depends", "linux-image-amd64"], capture_output=True,
@@ -323,7 +329,7 @@ def ends_with_parent():
 class Guest:
     """A QEMU guest booted into the initramfs: its serial line and its monitor."""
 
-    def __init__(self, args, adapter, drm=True, user=False, program=None):
+    def __init__(self, args, adapter, drm=True, user=0, program=None):
         self.work = args.work
         vmlinuz, modules = kernel(args.cache)
         initrd = initramfs(args, modules)
@@ -340,7 +346,7 @@ class Guest:
                    "-serial", "chardev:serial",
                    "-monitor", "unix:%s,server=on,wait=off" % monitor,
                    "-kernel", vmlinuz, "-initrd", initrd,
-                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d zuser=%d" % (drm, user)]
+                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d zuser=%d" % (drm, int(user))]
                             + (["zprogram=" + program] if program else []) + args.guest_env)]
         self.started = time.monotonic()
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -497,7 +503,10 @@ def status(guest, timeout=60):
 
 def picture_case(args, adapter, ending):
     frames = capture_frames(args)
-    guest = started_guest(args, adapter)
+    user = 0
+    if ending == "user_picture":
+        ending, user = "picture", 2
+    guest = started_guest(args, adapter, user=user)
     try:
         modes = [text for text in guest.lines if text.startswith("zorvane: modes")]
         shown, width, height = shown_frame(guest, frames, "picture")
@@ -558,7 +567,7 @@ def picture_case(args, adapter, ending):
 def terminal_case(args, drm, user, reason_says):
     """The terminal picture on the console, and after the closing text one line why the screen
     could not be used."""
-    guest = started_guest(args, "std", drm=drm, user=user)
+    guest = started_guest(args, "std", drm=drm, user=1 if user else 0)
     try:
         deadline = time.monotonic() + 60
         while True:
