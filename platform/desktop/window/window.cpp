@@ -89,6 +89,37 @@ bool window_wanted() {
     return false;
 }
 
+// True when this process may open one of the device files of folder whose names begin with
+// prefix (for what mode asks); else false, and why says what is missing or refused, naming
+// group, which has them.
+bool device_usable(const char* folder, const char* prefix, int mode, const char* kind, const char* group,
+                   char* why, size_t why_size) {
+    std::snprintf(why, why_size, "no %s device (%s/%s*)", kind, folder, prefix);
+    DIR* const devices = opendir(folder);
+    if (devices == nullptr) {
+        return false;
+    }
+    bool usable = false;
+    while (const dirent* entry = readdir(devices)) {
+        if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) != 0) {
+            continue;
+        }
+        const std::string path = std::string(folder) + "/" + entry->d_name;
+        const int fd = open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            usable = true;
+            break;
+        }
+        const int error = errno;
+        std::snprintf(why, why_size, "no access to %s: %s%s%s%s", path.c_str(), std::strerror(error),
+                      error == EACCES ? " (the " : "", error == EACCES ? group : "",
+                      error == EACCES ? " group has it, or a session on the local seat)" : "");
+    }
+    closedir(devices);
+    return usable;
+}
+
 // True for an OpenGL renderer whose driver draws on the CPU (Mesa's llvmpipe and softpipe, on
 // machines without a GPU): measured under Xvfb, it spends ten times the CPU of the window
 // surface's way on this small picture, in a dozen threads.
@@ -113,20 +144,8 @@ bool truthy(const char* value) {
 
 // True when this process may use a DRI render node, the way OpenGL reaches a GPU.
 bool render_node_usable() {
-    DIR* const dri = opendir("/dev/dri");
-    if (dri == nullptr) {
-        return false;
-    }
-    bool usable = false;
-    while (const dirent* entry = readdir(dri)) {
-        if (std::strncmp(entry->d_name, "renderD", 7) == 0 &&
-            access((std::string("/dev/dri/") + entry->d_name).c_str(), R_OK | W_OK) == 0) {
-            usable = true;
-            break;
-        }
-    }
-    closedir(dri);
-    return usable;
+    char why[128];
+    return device_usable("/dev/dri", "renderD", O_RDWR, "render", "render", why, sizeof why);
 }
 
 // SDL's Wayland driver has no window surface of its own (without framebuffer acceleration, which
@@ -263,53 +282,17 @@ bool window_open(const DisplayEvents& given, char* why, size_t why_size) {
     return open_window(given, why, why_size, false);
 }
 
-// True when this process may open one of the device files of folder whose names begin with
-// prefix (for what mode asks); else false, and why says what is missing or refused, naming
-// group, which has them.
-bool device_usable(const char* folder, const char* prefix, int mode, const char* kind, const char* group,
-                   char* why, size_t why_size) {
-    std::snprintf(why, why_size, "no %s device (%s/%s*)", kind, folder, prefix);
-    DIR* const devices = opendir(folder);
-    if (devices == nullptr) {
-        return false;
-    }
-    bool usable = false;
-    while (const dirent* entry = readdir(devices)) {
-        if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) != 0) {
-            continue;
-        }
-        const std::string path = std::string(folder) + "/" + entry->d_name;
-        const int fd = open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            close(fd);
-            usable = true;
-            break;
-        }
-        const int error = errno;
-        std::snprintf(why, why_size, "no access to %s: %s%s%s%s", path.c_str(), std::strerror(error),
-                      error == EACCES ? " (the " : "", error == EACCES ? group : "",
-                      error == EACCES ? " group has it, or a session on the local seat)" : "");
-    }
-    closedir(devices);
-    return usable;
-}
-
 // The whole screen is the picture's on a Linux virtual console where no desktop is named.
 bool kms_wanted() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const char* value = SDL_getenv(variable);
-        if (value != nullptr && value[0] != '\0') {
-            return false;
-        }
-    }
-    return window_vt_is_console();
+    return !window_wanted() && window_vt_is_console();
 }
 
 // Through SDL's kmsdrm driver, once the DRM device and the keyboard's input devices are there to
 // be used: SDL would not say which of them it lacked.
 bool kms_open(const DisplayEvents& given, char* why, size_t why_size) {
     if (!kms_wanted()) {
-        std::snprintf(why, why_size, "%s", window_vt_is_console() ? "a desktop is named" : "not on a Linux virtual console");
+        std::snprintf(why, why_size, "%s",
+                      window_vt_is_console() ? "a desktop is named" : "not on a Linux virtual console");
         return false;
     }
     if (!device_usable("/dev/dri", "card", O_RDWR, "DRM", "video", why, why_size) ||
