@@ -10,7 +10,8 @@ Cases, each on std VGA (std_*) and virtio-gpu (virtio_*):
             at the pixel centres of the centred 4:3 box at the monitor's own mode; Ctrl+Alt+F2
             shows the second console, Ctrl+Alt+F1 the moving picture again; a key ends it with
             status 0, the closing text on the console, its text and keyboard modes as they were.
-  ctrl_c    the picture, then Ctrl+C: "^C" on the console and status 255.
+  ctrl_c    the picture, then Ctrl+C: "^C" on the console and status 255 (ctrl_break, on std
+            VGA only: the same with Ctrl+Break).
   sigterm   the picture, SIGTSTP and the picture again, then SIGTERM: the console's text and
             keyboard modes given back.
 On std VGA only: user_picture, the picture case by a user who owns the DRM and input devices
@@ -535,8 +536,8 @@ def picture_case(args, adapter, ending):
             print("Ctrl+Alt+F2 showed the second console, Ctrl+Alt+F1 the picture again")
             guest.key("x")
             expected_status, expected_text = 0, CLOSING_LINES
-        elif ending == "ctrl_c":
-            guest.key("ctrl-c")
+        elif ending in ("ctrl_c", "ctrl_break"):
+            guest.key("ctrl-c" if ending == "ctrl_c" else "ctrl-pause")
             expected_status, expected_text = 255, ["^C"]
         else:
             # A stop gives the console back and a continue takes it again (the guest's program
