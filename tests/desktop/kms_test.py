@@ -285,8 +285,10 @@ def initramfs(args, modules):
             # taken for a leak of unknown origin.
             supp = b"".join(open(p, "rb").read() for p in args.lsan_suppressions)
             archive.data("lsan.supp", supp, 0o644)
+            # No symbolizer in the guest (clang's runtime would say so on the console at exit):
+            # the suppressions go by the libraries' names, which need none.
             environment = (b"export LSAN_OPTIONS=print_suppressions=0:suppressions=/lsan.supp\n"
-                           b"export ASAN_OPTIONS=verify_asan_link_order=0\n"
+                           b"export ASAN_OPTIONS=verify_asan_link_order=0:symbolize=0\n"
                            b"export LD_PRELOAD=" + ":".join(LOADED_AT_RUN_TIME[:4]).encode() + b"\n")
         archive.data("environment", environment, 0o644)
         libraries = set()
