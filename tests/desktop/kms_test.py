@@ -14,7 +14,8 @@ Cases, each on std VGA (std_*) and virtio-gpu (virtio_*):
             VGA only: the same with Ctrl+Break).
   sigterm   the picture, SIGTSTP and the picture again, then SIGTERM: the console's text and
             keyboard modes given back.
-On std VGA only: user_picture, the picture case by a user who owns the DRM and input devices
+On std VGA only: ctrl_z, at an interactive shell on the console: Ctrl+Z stops it and shows the
+shell, fg brings the picture back, a key ends it; user_picture, the picture case by a user who owns the DRM and input devices
 (the device taken again after the switch by a process without the administrator's rights); and
 the terminal picture in half blocks, the line that says why the screen could not be used, and a
 key that ends it with status 0: no_drm, without the DRM module; no_access, the program run as a
@@ -83,9 +84,14 @@ export HOME=/root LANG=C.UTF-8 TERM=linux
     done
 ) < /dev/ttyS0 &
 echo "zorvane: start"
-# The program on tty1 as its controlling terminal (zprogram=window-floor: the floor it is measured
+# Else the program on tty1 as its controlling terminal (zprogram=window-floor: the floor it is measured
 # against); zuser=1: as a user with no rights to the devices (the console alone made theirs);
 # zuser=2: as a user who owns the DRM and input devices too.
+# zshell=1: an interactive shell on tty1 instead, where the host types the commands.
+if [ "$zshell" = 1 ]; then
+    setsid -c sh -i <>/dev/tty1 >&0 2>&0
+    poweroff -f
+fi
 if [ "$zuser" = 2 ]; then
     chown 1000:1000 /dev/dri/card* /dev/input/event*
 fi
@@ -332,7 +338,7 @@ def ends_with_parent():
 class Guest:
     """A QEMU guest booted into the initramfs: its serial line and its monitor."""
 
-    def __init__(self, args, adapter, drm=True, user=0, program=None):
+    def __init__(self, args, adapter, drm=True, user=0, program=None, shell=False):
         self.work = args.work
         vmlinuz, modules = kernel(args.cache)
         initrd = initramfs(args, modules)
@@ -349,7 +355,7 @@ class Guest:
                    "-serial", "chardev:serial",
                    "-monitor", "unix:%s,server=on,wait=off" % monitor,
                    "-kernel", vmlinuz, "-initrd", initrd,
-                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d zuser=%d" % (drm, int(user))]
+                   "-append", " ".join(["console=ttyS0 panic=-1 zdrm=%d zuser=%d zshell=%d" % (drm, user, shell)]
                             + (["zprogram=" + program] if program else []) + args.guest_env)]
         self.started = time.monotonic()
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -431,6 +437,12 @@ class Guest:
             self.serial.sendall(text.encode() + b"\n")
         except OSError as error:
             raise Failure("the serial line: %s" % error)
+
+    def type(self, text):
+        """Types text on the guest's keyboard, as a person would at the console's shell."""
+        names = {" ": "spc", "/": "slash", "-": "minus", "$": "shift-4", "?": "shift-slash", "\n": "ret"}
+        for c in text:
+            self.key(names.get(c, c))
 
     def look(self, timeout=60):
         """What vt-state says of tty1: {"mode", "keyboard", "switching"} and "text", its lines."""
@@ -567,6 +579,48 @@ def picture_case(args, adapter, ending):
     print("the guest ran %.1f s" % (time.monotonic() - guest.started))
 
 
+def stop_case(args):
+    """At the console's shell: the picture; Ctrl+Z gives the console back to the shell (its text
+    shown, "Stopped"); fg brings the moving picture back, not ended by the keys typed meanwhile;
+    a key ends it with the closing text and status 0."""
+    frames = capture_frames(args)
+    guest = started_guest(args, "std", shell=True)
+    try:
+        time.sleep(1)
+        guest.type("/zorvane-intro\n")
+        shown, _, _ = shown_frame(guest, frames, "picture")
+        guest.key("ctrl-z")
+        time.sleep(2)
+        guest.tell("look")
+        stopped = guest.look()
+        check_given_back(stopped)
+        check(any("Stopped" in line for line in stopped["text"]), "no job stopped at the shell: %s" % stopped["text"])
+        width, height, rgb = guest.screendump("stopped")
+        check(frames.get(at_centres(width, rgb, picture_place(width, height))) is None,
+              "the picture still shows after Ctrl+Z: %s/stopped.ppm" % guest.work)
+        print("Ctrl+Z: the shell's console shown, \"Stopped\", the console's modes given back")
+        guest.type("fg\n")
+        again, _, _ = shown_frame(guest, frames, "continued", 30, other_than=shown)
+        print("fg: the picture again, frame %d" % again)
+        guest.key("x")
+        time.sleep(2)
+        guest.type("echo status $?\n")
+        time.sleep(2)
+        guest.tell("look")
+        state = guest.look()
+        text = [line.rstrip() for line in state["text"]]
+        check("status 0" in text, "no status 0 at the shell: %s" % text[-5:])
+        end = text.index("status 0")
+        wanted = [line.rstrip() for line in CLOSING_LINES]
+        check(text[end - 1 - len(wanted):end - 1] == wanted, "the closing text is not above the shell's "
+              "prompt: %s" % text[max(end - 1 - len(wanted), 0):end])
+        check_given_back(state)
+        print("a key ended it: the closing text at the shell, status 0")
+    finally:
+        guest.close()
+    print("the guest ran %.1f s" % (time.monotonic() - guest.started))
+
+
 def terminal_case(args, drm, user, reason_says):
     """The terminal picture on the console, and after the closing text one line why the screen
     could not be used."""
@@ -616,6 +670,8 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     os.makedirs(args.guest, exist_ok=True)
+    if args.case == "std_ctrl_z":
+        return run_checked(args.case, stop_case, args)
     if args.case == "no_drm":
         return run_checked(args.case, terminal_case, args, False, False, "no DRM device")
     if args.case == "no_access":

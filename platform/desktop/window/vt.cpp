@@ -172,7 +172,7 @@ WindowVtSwitch window_vt_poll() {
 }
 
 bool window_vt_shown() {
-    return away == 0;
+    return taken != 0 && away == 0;
 }
 
 void window_vt_quiet_errors() {

@@ -33,7 +33,9 @@ void window_vt_set_device(int drm_fd);
 enum class WindowVtSwitch { none, away, back };
 WindowVtSwitch window_vt_poll();
 
-// True while this console is the one shown.
+// True while this console is the one shown and the program's: not while another is shown, nor
+// after a stop gave it back until it is taken again (what SDL reads from the input devices then,
+// such as the fg typed at the shell, is not the program's).
 bool window_vt_shown();
 
 // Until window_vt_give_back, standard error, where it is a terminal, writes nowhere: the libraries
