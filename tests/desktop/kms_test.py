@@ -264,9 +264,12 @@ def guest_path(path):
 
 
 def initramfs(args, modules):
-    """The guest's initramfs for this build's program, made again when the program is newer."""
+    """The guest's initramfs for this build's program, made again when what goes into it (the
+    program, the kernel's modules, this script) is newer."""
     path = os.path.join(args.guest, "initrd.cpio")
-    inputs = [args.intro, args.vt_state, __file__] + args.lsan_suppressions
+    floor = getattr(args, "floor", None)
+    inputs = [args.intro, args.vt_state, __file__, os.path.join(modules, "drm")] + args.lsan_suppressions
+    inputs += [floor] if floor is not None else []
     with Lock(os.path.join(args.guest, ".lock")):
         if os.path.exists(path) and os.path.getmtime(path) > max(os.path.getmtime(p) for p in inputs):
             return path
@@ -281,7 +284,6 @@ def initramfs(args, modules):
         archive.data("etc/group", b"root:x:0:\nuser:x:1000:\n", 0o644)
         archive.file("zorvane-intro", args.intro)
         archive.file("vt-state", args.vt_state)
-        floor = getattr(args, "floor", None)
         if floor is not None:
             archive.file("window-floor", floor)
         environment = b""
