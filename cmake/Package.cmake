@@ -19,7 +19,8 @@ kitty graphics or sixel images where the terminal shows them, else with
 coloured half-block characters.
 
 The package also holds the same intro as a web page and as a DOS program, and
-intro-capture, which writes its frames as PNG pictures or an animated GIF.")
+intro-capture, which writes its frames as PNG pictures, an animated GIF or
+an animated WebP at the intro's speed.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the shared libraries the programs use, by dpkg-shlibdeps (dpkg-dev).

@@ -88,7 +88,7 @@ def build(args):
     for name, value in want.items():
         check(fields.get(name) == value, "%s: %r, expected %r" % (name, fields.get(name), value))
     depends = [d.split()[0] for d in fields.get("Depends", "").split(", ")]
-    for library in ("libc6", "libsdl2-2.0-0", "libpng16-16"):
+    for library in ("libc6", "libsdl2-2.0-0", "libpng16-16", "libwebpmux3"):
         check(library in depends, "Depends lacks %s: %r" % (library, fields.get("Depends")))
     print("%s: %d bytes, Installed-Size %s KiB\nDepends: %s"
           % (os.path.basename(deb), os.path.getsize(deb), fields.get("Installed-Size"), fields["Depends"]))

@@ -58,7 +58,7 @@ class Pane:
     records wine's status (the program's) and writes nothing; redirect: its standard output's
     file."""
 
-    def __init__(self, args, display, redirect=None, extra_env=()):
+    def __init__(self, args, display, redirect=None, extra_env=(), arguments=()):
         self.server = "zorvane-win-%d-%s" % (os.getpid(), args.case)
         self.status_file = os.path.join(args.work, "status")
         if os.path.exists(self.status_file):
@@ -68,8 +68,9 @@ class Pane:
         self.modes = [os.path.join(args.work, "mode-" + when) for when in ("before", "after")]
         # Ctrl+C in the pane reaches the whole foreground group; the shell waits it out. The
         # terminal's mode is recorded before and after.
+        command = " ".join(shlex.quote(word) for word in [args.exe] + list(arguments))
         script = "trap : INT; stty -g > %s; env %s wine %s%s; s=$?; stty -g > %s; echo $s > %s; exec sleep 600" % (
-            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env), shlex.quote(args.exe), out,
+            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env), command, out,
             shlex.quote(self.modes[1]), shlex.quote(self.status_file))
         self.tmux("new-session", "-d", "-x", "80", "-y", str(ROWS), "sh", "-c", script)
         self.tmux("set-option", "-g", "window-size", "manual")
@@ -367,6 +368,45 @@ def console_fails(args, display):
     print("status 101: the closing text could not be written")
 
 
+def command_line(args, display):
+    """--help, -h, /? and --version answer on standard output with no display (no window could
+    open) and status 0; any other argument is one line on standard error naming it, status 2.
+    Started in a console (a tmux pane), /? writes the help there."""
+    def run(*arguments):
+        result = subprocess.run(["wine", args.exe] + list(arguments), stdin=subprocess.DEVNULL,
+                                capture_output=True, env=wine_environment(args), timeout=120)
+        return (result.returncode, result.stdout.decode(errors="replace").replace("\r\n", "\n"),
+                result.stderr.decode(errors="replace").replace("\r\n", "\n"))
+
+    status, help_text, err = run("--help")
+    check(status == 0 and err == "", "--help: status %d, standard error %r" % (status, err))
+    for told in ("Usage: zorvane-intro [--help | /? | --version]\n", "Zorvane Net intro", "any key",
+                 "Alt+Enter, F11", "Ctrl+C, Ctrl+Break", "a window of its own", "\nExit status:\n",
+                 "\n  1    the window could not be opened\n", "\n  2    ", "\n  255  ", "README.txt"):
+        check(told in help_text, "--help does not tell %r:\n%s" % (told, help_text))
+    for same in ("-h", "/?"):
+        check(run(same) == (0, help_text, ""), "%s: not --help's answer: %r" % (same, run(same)))
+    answer = run("--version")
+    check(answer == (0, "zorvane-intro %s\n" % args.version, ""), "--version: %r" % (answer,))
+    for arguments, named in ((["--bogus"], "--bogus"), (["/x"], "/x"), (["--help", "extra"], "extra")):
+        answer = run(*arguments)
+        check(answer == (2, "", 'zorvane-intro: unknown argument "%s"; try zorvane-intro --help\n' % named),
+              "%s: %r" % (" ".join(arguments), answer))
+    print("--help, -h and /? the help (%d lines), --version its version, others status 2"
+          % help_text.count("\n"))
+
+    pane = Pane(args, display, arguments=["/?"])
+    try:
+        status = pane.finish()
+        shown = pane.lines()
+    finally:
+        pane.close()
+    last = [line for line in help_text.split("\n") if line][-15:]  # what a 25-row pane keeps of it
+    check(status == 0 and all(line in shown for line in last),
+          "status %d; the pane shows:\n%s" % (status, "\n".join(shown)))
+    print("/? in a console: the help there, status 0")
+
+
 def imports(args):
     dump = subprocess.run([args.objdump, "-p", args.exe], check=True, capture_output=True, text=True).stdout
     dlls = re.findall(r"DLL Name: (\S+)", dump)
@@ -429,6 +469,8 @@ def run_case(args):
                 pace(args, server.display)
             elif args.case == "console_fails":
                 console_fails(args, server.display)
+            elif args.case == "command_line":
+                command_line(args, server.display)
             elif args.case == "own_console":
                 own_console(args, server.display)
             elif args.case in PANE_CASES:
