@@ -122,7 +122,7 @@ const ProgramHelp desktop_help = {
 
 const HostedLayer desktop = {clock_seconds, clock_wait_until, false, show, poll_input, nullptr, take_signals,
                              close_display, tty_write_line, write_failed, write_runtime_error,
-                             host_fault_location, quit};
+                             host_fault_location, quit, hosted_frame_log};
 
 }  // namespace
 

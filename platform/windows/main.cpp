@@ -85,7 +85,7 @@ const ProgramHelp windows_help = {
 
 const HostedLayer windows = {clock_seconds, clock_wait_until, false, window_show, poll_input, nullptr,
                              take_breaks, close_window, write_line, nullptr, write_runtime_error,
-                             host_fault_location, quit};
+                             host_fault_location, quit, hosted_frame_log};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/desktop/window/icon.h"
 #include "platform/desktop/window/input.h"
 #include "platform/desktop/window/present.h"
 #include "platform/desktop/window/vt.h"
@@ -190,6 +191,21 @@ SDL_Renderer* gpu_renderer() {
     return accelerated;
 }
 
+// The window's own icon, for desktops that do not match the window to the desktop entry's. Set
+// once the way of drawing is chosen: trying OpenGL has SDL make the window anew.
+void set_icon() {
+    if (window_icon_size == 0) {
+        return;
+    }
+    SDL_Surface* const icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(window_icon_rgba), window_icon_size, window_icon_size, 32,
+        window_icon_size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 // Opens the window where start_video finds a driver; with kms (or SDL_VIDEODRIVER naming kmsdrm),
 // the whole screen of the virtual console the program was started on, at the mode the screen has.
 bool open_window(const DisplayEvents& given, char* why, size_t why_size, bool kms) {
@@ -262,6 +278,7 @@ bool open_window(const DisplayEvents& given, char* why, size_t why_size, bool km
         window_close();
         return false;
     }
+    set_icon();
     SDL_ShowWindow(window);
     if (renderer != nullptr) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
