@@ -32,6 +32,7 @@ void close_display() {
     if (display != nullptr) {
         display->close();
         display = nullptr;
+        tty_set_give_back(nullptr);
     }
 }
 
@@ -140,6 +141,7 @@ void enter_graphics_mode() {
         char why[256] = "no display";
         if (each.open(display_events, why, sizeof why)) {
             display = &each;
+            tty_set_give_back(each.give_back);
             break;
         }
         if (each.wanted != nullptr && !each.wanted()) {

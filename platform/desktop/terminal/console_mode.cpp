@@ -19,6 +19,7 @@ termios raw_termios;
 volatile sig_atomic_t wanted = 0;      // between tty_raw and tty_restore
 char restore_bytes[256];
 volatile sig_atomic_t restore_length = 0;
+void (*volatile display_gives_back)() = nullptr;  // tty_set_give_back's
 volatile sig_atomic_t screen_shown = 0;  // the restore bytes are still to be written
 
 void unlock() {
@@ -80,6 +81,9 @@ void take() {
 
 // Safe in a signal handler.
 void tty_give_back() {
+    if (void (*const display_give_back)() = display_gives_back) {
+        display_give_back();
+    }
     const sig_atomic_t length = restore_length;
     std::atomic_signal_fence(std::memory_order_acquire);
     if (length > 0 && screen_shown) {
@@ -155,6 +159,10 @@ void tty_restore() {
     tty_give_back();
     wanted = 0;
     restore_length = 0;
+}
+
+void tty_set_give_back(void (*give_back)()) {
+    display_gives_back = give_back;
 }
 
 void tty_set_restore_bytes(const char* bytes) {
