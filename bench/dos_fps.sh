@@ -2,18 +2,20 @@
 # The frame rate of the DOS program inside DOSBox: ZMETER.COM (ZORVANE.COM with a frame counter)
 # animates for a while, then a key ends it and it reports the frames presented against BIOS timer
 # ticks (18.2065 a second of emulated time). One line for each emulated speed, with the host CPU
-# that DOSBox took meanwhile (100 % is one core): DOSBox's default configuration (no cycles line,
-# which means cycles=auto and core=auto), cycles=fixed 3000 with the normal core and with DOSBox's
-# default core, fixed 10000 and max (normal core), or the settings named on the command line, each
-# a cycles value with an optional " core=CORE" (normal unless named).
+# that the emulator took meanwhile (100 % is one core): DOSBox's default configuration (no cycles
+# line, which means cycles=auto and core=auto), cycles=fixed 3000 with the normal core and with
+# DOSBox's default core, fixed 10000 and max (normal core), then QEMU (TCG, SeaBIOS) booting the
+# FreeDOS floppy of shared/dos-test/ beside the checkout, with its standard VGA and with its
+# Cirrus; or the settings named on the command line, each a DOSBox cycles value with an optional
+# " core=CORE" (normal unless named), or qemu-std or qemu-cirrus.
 # usage: bench/dos_fps.sh [SECONDS [SETTING...]]   (after cmake --build --preset release or dev;
 #        DOS_DIR=folder measures the ZMETER.COM in that folder instead)
-#   e.g. bench/dos_fps.sh 10 'fixed 30000' 'fixed 3000 core=auto'
+#   e.g. bench/dos_fps.sh 10 'fixed 30000' 'fixed 3000 core=auto' qemu-cirrus
 set -u
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift $(($# > 0 ? 1 : 0))
-[ $# -gt 0 ] || set -- auto 'fixed 3000 core=normal' 'fixed 3000 core=auto' 'fixed 10000' max
+[ $# -gt 0 ] || set -- auto 'fixed 3000 core=normal' 'fixed 3000 core=auto' 'fixed 10000' max qemu-std qemu-cirrus
 dos_dir=${DOS_DIR:-}
 if [ -z "$dos_dir" ]; then
     for preset in release dev clang; do
@@ -56,8 +58,47 @@ measure() (
                c, f, t, t / 18.2065, f * 18.2065 / t, 100 * cpu / hz / (e - s) }'
 )
 
+# The same under FreeDOS on QEMU with the VGA named (std or cirrus), from a floppy of its own.
+measure_qemu() {
+    python3 - "$dos_dir/ZMETER.COM" "$1" "$seconds" "$PWD/build/dos-fps-qemu" <<'EOF'
+import os, shutil, sys, time
+sys.path.insert(0, 'tests/dos')
+from pc import Qemu, fail, floppy_file, freedos_floppy, plain_config, text_rows, wait_for
+meter, vga, seconds, work = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+image = freedos_floppy(work, [meter], ['ZMETER.COM >METER.TXT', 'echo end of the run'], plain_config)
+pc = Qemu(work, image, vga)
+def cpu_ticks():
+    with open(f'/proc/{pc.process.pid}/stat') as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+try:
+    if not wait_for(lambda: pc.peek(0x449, 1) == b'\x13', 60):
+        fail('the animation never showed')
+    cpu_before, start = cpu_ticks(), time.monotonic()
+    time.sleep(seconds)
+    cpu_after, end = cpu_ticks(), time.monotonic()
+    pc.keys([' '])
+    if not wait_for(lambda: any('end of the run' in row for row in text_rows(pc)), 30):
+        fail('ZMETER.COM did not end after the key')
+finally:
+    pc.off()
+if not floppy_file(image, 'METER.TXT', os.path.join(work, 'METER.TXT')):
+    fail('no report from ZMETER.COM')
+_, frames, _, ticks = open(os.path.join(work, 'METER.TXT')).read().split()[:4]
+frames, ticks = int(frames), int(ticks)
+cpu = 100 * (cpu_after - cpu_before) / os.sysconf('SC_CLK_TCK') / (end - start)
+print(f"{'QEMU -vga ' + vga + ' (TCG)':<24} {frames:7d} frames in {ticks:4d} ticks ({ticks / 18.2065:5.1f} s emulated): "
+      f"{frames * 18.2065 / ticks:6.2f} frames a second, host CPU {cpu:3.0f} %")
+EOF
+}
+
 status=0
 for setting in "$@"; do
-    measure "$setting" || status=1
+    case $setting in
+    qemu-*) measure_qemu "${setting#qemu-}" || status=1 ;;
+    *) measure "$setting" || status=1 ;;
+    esac
 done
 exit $status

@@ -1,8 +1,9 @@
 // window_floor.cpp -- the least work of showing the animation in a window, to measure the
 // desktop program against: a 320x200 frame made by two plain copies, palette lookup and
 // nearest-neighbour scaling straight into the window surface, rows repeated by memcpy, only the
-// picture's rectangle sent, 70 frames a second (under Wayland, where SDL has no surface of its
-// own, into the surface SDL keeps through a renderer). Usage: window_floor WIDTH HEIGHT
+// picture's rectangle sent, 70 frames a second (under Wayland and on a virtual console, where SDL
+// has no surface of its own, into the surface SDL keeps through a renderer; on a console the
+// whole screen). Usage: window_floor WIDTH HEIGHT
 #include <SDL.h>
 
 #include <cstdlib>
@@ -10,17 +11,25 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    const int width = argc > 2 ? std::atoi(argv[1]) : 960;
-    const int height = argc > 2 ? std::atoi(argv[2]) : 720;
+    int width = argc > 2 ? std::atoi(argv[1]) : 960;
+    int height = argc > 2 ? std::atoi(argv[2]) : 720;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("window floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, 0);
-    // SDL's Wayland driver has no surface of its own: SDL's, through a renderer, instead.
+    // On a virtual console (SDL's kmsdrm driver): the whole screen at the mode it has.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    const bool console = driver != nullptr && SDL_strcasecmp(driver, "kmsdrm") == 0;
+    SDL_DisplayMode mode;
+    if (console && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    }
+    SDL_Window* window = SDL_CreateWindow("window floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, console ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // SDL's Wayland and kmsdrm drivers have no surface of their own: SDL's, through a renderer,
+    // instead.
+    if (driver != nullptr && (std::strcmp(driver, "wayland") == 0 || console)) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     }
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;

@@ -1,8 +1,9 @@
-# MingwToolchain.cmake -- Debian's mingw-w64 (g++-mingw-w64-x86-64-posix): 64-bit Windows programs.
+# MingwToolchain.cmake -- Debian's mingw-w64 (g++-mingw-w64-x86-64-win32): 64-bit Windows programs,
+# with the win32 thread model, so that no posix thread runtime is linked in.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -19,11 +19,17 @@ kitty graphics or sixel images where the terminal shows them, else with
 coloured half-block characters.
 
 The package also holds the same intro as a web page and as a DOS program, and
-intro-capture, which writes its frames as PNG pictures or an animated GIF.")
+intro-capture, which writes its frames as PNG pictures, an animated GIF or
+an animated WebP at the intro's speed.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies from the shared libraries the programs use, by dpkg-shlibdeps (dpkg-dev).
+# Dependencies from the shared libraries the programs use, by dpkg-shlibdeps (dpkg-dev). DOSBox
+# plays the DOS program the package holds, with the settings beside it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS dosbox)
+# A program, not a library: a package of another architecture may depend on it.
+set(CPACK_INTRO_DEBIAN_MULTIARCH foreign)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebianControl.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

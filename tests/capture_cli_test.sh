@@ -12,7 +12,7 @@ check() {  # description, then a command that must succeed
 }
 status_of() { "$@" >"$work/out" 2>"$work/err"; echo $?; }
 
-for args in "" "--frames" "--frames 0" "--frames x --crc" "--bogus" "--png"; do
+for args in "" "--frames" "--frames 0" "--frames x --crc" "--bogus" "--png" "--webp"; do
     # shellcheck disable=SC2086
     check "usage error for '$args'" test "$(status_of "$tool" $args)" = 2
     check "usage message for '$args'" grep -q '^usage: intro-capture' "$work/err"
@@ -27,13 +27,14 @@ while IFS='|' read -r args option; do
     check "'$args': names $option" grep -q "^intro-capture: $option needs" "$work/err"
 done <<'ARGS'
 --gif --crc|--gif
+--webp --aspect|--webp
 --crc --png|--png
 --png --gif x.gif|--png
 --font -x --crc|--font
 --frames --crc|--frames
 --crc --font|--font
 ARGS
-check "no file named after an option" test ! -e "$work/--crc" -a ! -e "$work/x.gif"
+check "no file named after an option" test ! -e "$work/--crc" -a ! -e "$work/--aspect" -a ! -e "$work/x.gif"
 cd - >/dev/null
 check "an empty value: usage error" test "$(status_of "$tool" --crc --gif "")" = 2
 check "an empty value: names the option" grep -q "^intro-capture: --gif needs" "$work/err"
@@ -63,6 +64,12 @@ check "GIF" test "$(status_of "$tool" --gif "$work/loop.gif")" = 0
 check "GIF89a" test "$(head -c 6 "$work/loop.gif")" = GIF89a
 check "loops for ever" grep -q NETSCAPE2.0 "$work/loop.gif"
 
+check "version" test "$(status_of "$tool" --version)" = 0
+check "version: the name and a version" grep -qxE 'intro-capture [0-9]+\.[0-9]+(\.[0-9]+)?' "$work/out"
+
+check "WebP" test "$(status_of "$tool" --webp "$work/loop.webp")" = 0
+check "RIFF WEBP" test "$(head -c 4 "$work/loop.webp")$(head -c 12 "$work/loop.webp" | tail -c 4)" = RIFFWEBP
+
 check "PNGs and CRCs beside a GIF" test "$(status_of "$tool" --frames 2 --png "$work/both" --crc --gif "$work/both.gif")" = 0
 check "only the frames asked for" test -f "$work/both/frame-0002.png" -a ! -e "$work/both/frame-0003.png"
 check "only their CRCs" test "$(wc -l < "$work/out")" = 2
@@ -70,13 +77,15 @@ check "the GIF still holds the loop" cmp -s "$work/both.gif" "$work/loop.gif"
 
 check "unwritable GIF fails" test "$(status_of "$tool" --gif /proc/no/such.gif)" != 0
 check "message names the GIF" grep -q '/proc/no/such.gif' "$work/err"
+check "unwritable WebP fails" test "$(status_of "$tool" --webp /proc/no/such.webp)" != 0
+check "message names the WebP" grep -q '/proc/no/such.webp' "$work/err"
 check "unwritable PNG dir fails" test "$(status_of "$tool" --png /proc/no-dir)" != 0
 check "message names the dir" grep -q '/proc/no-dir' "$work/err"
 check "short font fails" test "$(status_of "$tool" --crc --font /etc/hostname)" != 0
 check "message names the font" grep -q '/etc/hostname' "$work/err"
 
 # Standard output that cannot be written: a full device, or no standard output at all.
-for args in "--crc" "--frames 3 --crc" "--help"; do
+for args in "--crc" "--frames 3 --crc" "--help" "--version"; do
     # shellcheck disable=SC2086
     "$tool" $args >/dev/full 2>"$work/err"
     check "'$args' to a full device fails" test $? = 1
@@ -87,12 +96,14 @@ for args in "--crc" "--frames 3 --crc" "--help"; do
     check "'$args' with standard output closed says why" grep -q 'standard output' "$work/err"
 done
 
-# Nor is a GIF asked for beside the CRCs left after such a failure (with standard output closed,
-# the GIF's file must not take its place and receive the CRCs).
-"$tool" --crc --gif "$work/stdout.gif" >/dev/full 2>/dev/null
-check "CRCs to a full device and a GIF: fails, no GIF" test $? = 1 -a ! -e "$work/stdout.gif"
-"$tool" --crc --gif "$work/stdout.gif" >&- 2>/dev/null
-check "CRCs to a closed standard output and a GIF: fails, no GIF" test $? = 1 -a ! -e "$work/stdout.gif"
+# Nor is a GIF or a WebP asked for beside the CRCs left after such a failure (with standard output
+# closed, the file must not take its place and receive the CRCs).
+for kind in gif webp; do
+    "$tool" --crc --$kind "$work/stdout.$kind" >/dev/full 2>/dev/null
+    check "CRCs to a full device and a $kind: fails, none left" test $? = 1 -a ! -e "$work/stdout.$kind"
+    "$tool" --crc --$kind "$work/stdout.$kind" >&- 2>/dev/null
+    check "CRCs to a closed standard output and a $kind: fails, none left" test $? = 1 -a ! -e "$work/stdout.$kind"
+done
 
 # A file that runs out of room half-way (the file size limit, its signal ignored): the run fails,
 # names the file, and leaves no part of it behind, nor harms what was there before.
@@ -101,11 +112,13 @@ mkdir -p "$work/full-png"
 check "a PNG that cannot be written whole fails" test "$(limited "$tool" --frames 2 --png "$work/full-png")" = 1
 check "message names the PNG" grep -q "full-png/frame-0001.png" "$work/err"
 check "no PNG is left" test -z "$(ls -A "$work/full-png")"
-mkdir -p "$work/full-gif" && echo earlier >"$work/full-gif/loop.gif"
-check "a GIF that cannot be written whole fails" test "$(limited "$tool" --gif "$work/full-gif/loop.gif")" = 1
-check "message names the GIF" grep -q "full-gif/loop.gif" "$work/err"
-check "nothing beside the GIF there before" test "$(ls -A "$work/full-gif")" = loop.gif
-check "the GIF there before is untouched" grep -qx earlier "$work/full-gif/loop.gif"
+for kind in gif webp; do
+    mkdir -p "$work/full-$kind" && echo earlier >"$work/full-$kind/loop.$kind"
+    check "a $kind that cannot be written whole fails" test "$(limited "$tool" --$kind "$work/full-$kind/loop.$kind")" = 1
+    check "message names the $kind" grep -q "full-$kind/loop.$kind" "$work/err"
+    check "nothing beside the $kind there before" test "$(ls -A "$work/full-$kind")" = loop.$kind
+    check "the $kind there before is untouched" grep -qx earlier "$work/full-$kind/loop.$kind"
+done
 
 # Fonts that are no font file; a named pipe is refused without waiting for a writer.
 mkfifo "$work/fifo"

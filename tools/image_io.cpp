@@ -1,8 +1,10 @@
-// image_io.cpp -- PNG through libpng, GIF through giflib, CRC-32 through zlib.
+// image_io.cpp -- PNG through libpng, GIF through giflib, WebP through libwebp, CRC-32 through zlib.
 #include "tools/image_io.h"
 
 #include <gif_lib.h>
 #include <png.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -264,6 +266,87 @@ std::string GifWriter::close() {
         return gif_error(path_, error, errno);
     }
     return pending_.finish();
+}
+
+WebpWriter::~WebpWriter() {
+    WebPAnimEncoderDelete(static_cast<WebPAnimEncoder*>(encoder_));
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::string WebpWriter::open(const std::string& path, int width, int height) {
+    path_ = path;
+    // The file is opened now, so that a place that cannot be written is told before the frames
+    // are encoded; it is written only once the animation is whole.
+    fd_ = pending_.open(path);
+    if (fd_ < 0) {
+        return "cannot write " + path + ": " + std::strerror(errno);
+    }
+    WebPAnimEncoderOptions options;
+    if (!WebPAnimEncoderOptionsInit(&options)) {
+        return "cannot write " + path + ": this libwebp is not the one built against";
+    }
+    const std::vector<uint8_t> rgb = vga_palette_rgb();
+    for (size_t i = 0; i < 256; ++i) {
+        colours_[i] = 0xff000000u | static_cast<uint32_t>(rgb[i * 3]) << 16 |
+                      static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+    }
+    options.anim_params.loop_count = 0;  // for ever
+    options.anim_params.bgcolor = 0xff000000;  // opaque black, as the screen around the picture
+    encoder_ = WebPAnimEncoderNew(width, height, &options);
+    return encoder_ != nullptr ? std::string() : "cannot write " + path + ": out of memory";
+}
+
+std::string WebpWriter::add(const IndexedImage& image, int start_ms) {
+    // Lossless at libwebp's middle effort: its greatest (9) takes some fifty times as long for a
+    // file no smaller.
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 5) || !WebPPictureInit(&picture)) {
+        return "cannot write " + path_ + ": this libwebp is not the one built against";
+    }
+    picture.use_argb = 1;
+    picture.width = image.width;
+    picture.height = image.height;
+    if (!WebPPictureAlloc(&picture)) {
+        return "cannot write " + path_ + ": out of memory";
+    }
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = &image.pixels[static_cast<size_t>(y * image.width)];
+        uint32_t* out = picture.argb + static_cast<ptrdiff_t>(y) * picture.argb_stride;
+        for (int x = 0; x < image.width; ++x) {
+            out[x] = colours_[row[x]];
+        }
+    }
+    auto* encoder = static_cast<WebPAnimEncoder*>(encoder_);
+    const bool added = WebPAnimEncoderAdd(encoder, &picture, start_ms, &config) != 0;
+    WebPPictureFree(&picture);
+    return added ? std::string() : "cannot write " + path_ + ": " + WebPAnimEncoderGetError(encoder);
+}
+
+std::string WebpWriter::close(int end_ms) {
+    auto* encoder = static_cast<WebPAnimEncoder*>(encoder_);
+    WebPData data;
+    WebPDataInit(&data);
+    std::string why;
+    if (!WebPAnimEncoderAdd(encoder, nullptr, end_ms, nullptr) || !WebPAnimEncoderAssemble(encoder, &data)) {
+        why = WebPAnimEncoderGetError(encoder);
+    }
+    for (size_t done = 0; why.empty() && done < data.size;) {
+        const ssize_t n = ::write(fd_, data.bytes + done, data.size - done);
+        if (n >= 0) {
+            done += static_cast<size_t>(n);
+        } else if (errno != EINTR) {
+            why = std::strerror(errno);
+        }
+    }
+    WebPDataClear(&data);
+    if (::close(fd_) != 0 && why.empty()) {
+        why = std::strerror(errno);
+    }
+    fd_ = -1;
+    return why.empty() ? pending_.finish() : "cannot write " + path_ + ": " + why;
 }
 
 std::vector<IndexedImage> read_gif(const std::string& path) {

@@ -1,4 +1,4 @@
-// image_io.h -- indexed-colour pictures of frames: PNG and animated GIF files, and CRC-32s.
+// image_io.h -- indexed-colour pictures of frames: PNG, animated GIF and WebP files, and CRC-32s.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,26 @@ public:
 
 private:
     void* file_ = nullptr;
+    std::string path_;
+    PendingFile pending_;
+};
+
+// An animated WebP, lossless, that loops for ever: each frame shown from the millisecond given
+// until the next one's, the last until the end given to close().
+class WebpWriter {
+public:
+    WebpWriter() = default;
+    WebpWriter(const WebpWriter&) = delete;
+    WebpWriter& operator=(const WebpWriter&) = delete;
+    ~WebpWriter();
+    std::string open(const std::string& path, int width, int height);
+    std::string add(const IndexedImage& image, int start_ms);
+    std::string close(int end_ms);  // encodes and writes the file; without it, no file is left
+
+private:
+    void* encoder_ = nullptr;  // libwebp's WebPAnimEncoder
+    uint32_t colours_[256] = {};  // the palette as libwebp's ARGB
+    int fd_ = -1;
     std::string path_;
     PendingFile pending_;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -20,16 +21,29 @@ namespace {
 
 constexpr int loop_frames = 255;
 
+// When frame n of the loop (from 0) is shown in an animation that keeps the VGA's 70.086 frames a
+// second: the nearest millisecond, so that no error builds up and the loop lasts its 3.638 s.
+int frame_start_ms(long n) {
+    return static_cast<int>(std::lround(static_cast<double>(n) * 1000.0 / 70.086));
+}
+
 const char usage[] =
-    "usage: intro-capture [--frames N] [--png DIR] [--gif FILE] [--crc] [--aspect] [--font FILE]\n"
+    "usage: intro-capture [--frames N] [--png DIR] [--gif FILE] [--webp FILE] [--crc] [--aspect]\n"
+    "                     [--font FILE]\n"
     "  --frames N   capture frames 1 to N (default 255, the whole loop)\n"
     "  --png DIR    write DIR/frame-0001.png ...: indexed colour, the VGA default palette\n"
-    "  --gif FILE   write the 255-frame loop as an animated GIF that loops for ever\n"
+    "  --gif FILE   write the 255-frame loop as an animated GIF that loops for ever, at 50 frames\n"
+    "               a second (a GIF's delays are whole hundredths of a second)\n"
+    "  --webp FILE  write the 255-frame loop as a lossless animated WebP that loops for ever, at\n"
+    "               the intro's 70.086 frames a second\n"
     "  --crc        print the CRC-32 of each frame: frame number, then the CRC in hex\n"
     "  --aspect     pictures at 640x480, as a 4:3 monitor shows the 320x200 mode\n"
     "  --font FILE  draw with this 4,096-byte 8x16 font instead of the console font\n"
-    "At least one of --png, --gif and --crc is needed. A value that begins with - is taken for\n"
-    "an option: ./-x names a file -x.\n";
+    "  --version    print the version\n"
+    "At least one of --png, --gif, --webp and --crc is needed. A value that begins with - is taken\n"
+    "for an option: ./-x names a file -x.\n";
+
+const char version[] = "intro-capture " INTRO_VERSION "\n";
 
 int usage_error(const char* why) {
     std::fprintf(stderr, "intro-capture: %s\n%s", why, usage);
@@ -136,6 +150,7 @@ int main(int argc, char** argv) {
     long frames = loop_frames;
     std::string png_dir;
     std::string gif_path;
+    std::string webp_path;
     std::string font_path;
     bool crc = false;
     bool aspect = false;
@@ -150,8 +165,11 @@ int main(int argc, char** argv) {
             if (!whole_number(value, 1000000, frames)) {
                 return usage_error("--frames takes a whole number from 1 to 1000000");
             }
-        } else if (arg == "--png" || arg == "--gif" || arg == "--font") {
-            std::string& value = arg == "--png" ? png_dir : arg == "--gif" ? gif_path : font_path;
+        } else if (arg == "--png" || arg == "--gif" || arg == "--webp" || arg == "--font") {
+            std::string& value = arg == "--png"    ? png_dir
+                                 : arg == "--gif"  ? gif_path
+                                 : arg == "--webp" ? webp_path
+                                                   : font_path;
             if (!take_value(argc, argv, i, arg == "--png" ? "a folder DIR" : "a file FILE", value, why)) {
                 return usage_error(why.c_str());
             }
@@ -159,18 +177,19 @@ int main(int argc, char** argv) {
             crc = true;
         } else if (arg == "--aspect") {
             aspect = true;
-        } else if (arg == "--help" || arg == "-h") {
+        } else if (arg == "--help" || arg == "-h" || arg == "--version") {
             if (!output_open) {
                 return fail(standard_output_error(EBADF));
             }
-            const std::string error =
-                std::fputs(usage, stdout) < 0 ? standard_output_error(errno) : close_standard_output();
+            const std::string error = std::fputs(arg == "--version" ? version : usage, stdout) < 0
+                                          ? standard_output_error(errno)
+                                          : close_standard_output();
             return error.empty() ? 0 : fail(error);
         } else {
             return usage_error(("unknown or incomplete argument: " + arg).c_str());
         }
     }
-    if (png_dir.empty() && gif_path.empty() && !crc) {
+    if (png_dir.empty() && gif_path.empty() && webp_path.empty() && !crc) {
         return usage_error("nothing to write");
     }
     if (crc && !output_open) {
@@ -198,8 +217,16 @@ int main(int argc, char** argv) {
             return fail(error);
         }
     }
-    // A GIF holds the whole loop, so the run lasts at least that long; PNGs and CRCs stop at N.
-    const long run_frames = gif_path.empty() ? frames : std::max<long>(frames, loop_frames);
+    WebpWriter webp;
+    if (!webp_path.empty()) {
+        if (std::string error = webp.open(webp_path, picture_width(aspect), picture_height(aspect)); !error.empty()) {
+            return fail(error);
+        }
+    }
+    // A GIF or a WebP holds the whole loop, so the run lasts at least that long; PNGs and CRCs
+    // stop at N.
+    const bool loop = !gif_path.empty() || !webp_path.empty();
+    const long run_frames = loop ? std::max<long>(frames, loop_frames) : frames;
 
     std::string first_error;
     script.steps.push_back({headless::When::after_frame, static_cast<uint32_t>(run_frames),
@@ -216,7 +243,8 @@ int main(int argc, char** argv) {
         }
         const bool in_png = !png_dir.empty() && frame <= static_cast<uint64_t>(frames);
         const bool in_gif = !gif_path.empty() && frame <= loop_frames;
-        if (!in_png && !in_gif) {
+        const bool in_webp = !webp_path.empty() && frame <= loop_frames;
+        if (!in_png && !in_gif && !in_webp) {
             return;
         }
         const IndexedImage image = frame_image(screen.pixels, aspect);
@@ -228,14 +256,21 @@ int main(int argc, char** argv) {
         if (in_gif && first_error.empty()) {
             first_error = gif.add(image, 2);
         }
+        if (in_webp && first_error.empty()) {
+            first_error = webp.add(image, frame_start_ms(static_cast<long>(frame) - 1));
+        }
     };
     const headless::Outcome outcome = headless::run(script);
-    // Standard output first: after a failure there, the GIF is not put in place either.
+    // Standard output first: after a failure there, the GIF and the WebP are not put in place
+    // either.
     if (first_error.empty() && crc) {
         first_error = close_standard_output();
     }
     if (first_error.empty() && !gif_path.empty()) {
         first_error = gif.close();
+    }
+    if (first_error.empty() && !webp_path.empty()) {
+        first_error = webp.close(frame_start_ms(loop_frames));
     }
     if (!first_error.empty()) {
         return fail(first_error);

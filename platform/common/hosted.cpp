@@ -1,7 +1,6 @@
 // hosted.cpp -- the platform services that every hosted layer shares, over its operations.
 #include "platform/common/hosted.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "gfx/frame.h"
@@ -22,7 +21,6 @@ constexpr uint16_t close_word = 0x011B;
 const HostedLayer* layer;
 KeyBuffer keys;
 FramePace pace;
-bool frame_log;
 
 // The layer's end, which does not return.
 [[noreturn]] void end(int status) {
@@ -50,7 +48,6 @@ FrameBuffer* vga_screen;
 void hosted_start(const HostedLayer& hosted) {
     layer = &hosted;
     startup_mode = TextMode{3, 0};  // 80x25 in colour, as a PC's console comes up
-    frame_log = std::getenv("INTRO_FRAME_LOG") != nullptr;
 }
 
 void hosted_key(uint16_t word) {
@@ -85,9 +82,8 @@ void screen_written() {
         layer->clock_wait_until(step.show_at);
         layer->show(*vga_screen);
     }
-    if (frame_log && pace.frames % 35 == 0) {
-        std::fprintf(stderr, "frames %llu\n", static_cast<unsigned long long>(pace.frames));
-        std::fflush(stderr);
+    if (layer->frame_paced != nullptr) {
+        layer->frame_paced(pace.frames);
     }
     layer->poll();
 }

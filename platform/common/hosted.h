@@ -47,12 +47,19 @@ struct HostedLayer {
     void (*fault_location)(const void* address, uint16_t& segment, uint16_t& offset);
     // Ends the program with status; does not return.
     void (*end)(int status);
+    // Told of each frame paced (frames: how many so far), for the pace tests' log:
+    // hosted_frame_log, or nullptr for none, which leaves the log's code out of the program (the
+    // web page, where every byte is sent).
+    void (*frame_paced)(uint64_t frames);
 };
 
 // Takes the layer's operations: from console_startup, before any other service. The startup mode
 // is 80x25 text in colour (3), as a PC's console comes up.
-// INTRO_FRAME_LOG set, every 35th frame paced is reported on standard error (the pace tests).
 void hosted_start(const HostedLayer& layer);
+
+// The pace tests' log, a layer's frame_paced (frame_log.cpp): INTRO_FRAME_LOG set, every 35th
+// frame paced is reported on standard error.
+void hosted_frame_log(uint64_t frames);
 
 // The sink of the layer's displays and consoles, as they hand it their input.
 // A key press: its word into the key buffer (dropped when it is full).

@@ -28,8 +28,13 @@ struct Display {
     // After a stop, or the terminal away meanwhile (terminal/console.h, tty_keep): shows the
     // picture's screen again, drawn anew at the next show. nullptr where nothing was left.
     void (*resume)();
+    // Undoes what the display changed beyond the terminal's mode (a virtual console's graphics
+    // mode and keyboard), on every way out and to a stop; safe in a signal handler. nullptr
+    // where it changes nothing.
+    void (*give_back)();
 };
 
-// The displays in the order they are tried (displays.cpp): the window, then the terminal.
+// The displays in the order they are tried (displays.cpp): the window, a virtual console's
+// screen, then the terminal.
 extern const Display* const displays[];
 extern const int display_count;

@@ -11,6 +11,7 @@
 
 #include "app/intro.h"
 #include "gfx/frame.h"
+#include "platform/common/command_line.h"
 #include "platform/common/host_location.h"
 #include "platform/common/hosted.h"
 #include "platform/desktop/clock.h"
@@ -31,6 +32,7 @@ void close_display() {
     if (display != nullptr) {
         display->close();
         display = nullptr;
+        tty_set_give_back(nullptr);
     }
 }
 
@@ -98,9 +100,30 @@ void write_runtime_error(const char* line, int length) {
     tty_write_out(line, static_cast<size_t>(length));
 }
 
+const ProgramHelp desktop_help = {
+    "zorvane-intro [--help | --version]",
+    "the terminal it was started from",
+    "Keys:\n"
+    "  any key             ends the animation and writes the advertisement\n"
+    "  Alt+Enter, F11      in the window: full screen and back\n"
+    "  Ctrl+C, Ctrl+Break  break off: ^C instead of the advertisement\n"
+    "  Ctrl+Z              in the terminal: stops it, until the shell's fg\n"
+    "\n"
+    "The picture opens in a window where a display is named (DISPLAY for X11, then\n"
+    "WAYLAND_DISPLAY for Wayland; SDL_VIDEODRIVER names the one driver to try).\n"
+    "Where no window opens, it is drawn in the terminal itself: as kitty graphics or\n"
+    "sixel images where the terminal answers that it shows them, else in half-block\n"
+    "characters. ZORVANE_PICTURE=kitty, sixel or blocks chooses the way, whatever\n"
+    "the terminal answers.\n",
+    "-h, --help",
+    "no display and no terminal to draw in, or the display was lost",
+    "The manual page: man zorvane-intro (dist/zorvane-intro.6 in the sources).",
+    false,
+};
+
 const HostedLayer desktop = {clock_seconds, clock_wait_until, false, show, poll_input, nullptr, take_signals,
                              close_display, tty_write_line, write_failed, write_runtime_error,
-                             host_fault_location, quit};
+                             host_fault_location, quit, hosted_frame_log};
 
 }  // namespace
 
@@ -119,6 +142,7 @@ void enter_graphics_mode() {
         char why[256] = "no display";
         if (each.open(display_events, why, sizeof why)) {
             display = &each;
+            tty_set_give_back(each.give_back);
             break;
         }
         if (each.wanted != nullptr && !each.wanted()) {
@@ -155,7 +179,10 @@ void exit_program(uint8_t status) {
     quit(status);
 }
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int status = answer_command_line(argc, argv, desktop_help); status >= 0) {
+        return status;
+    }
     console_startup();
     run_intro();
 }

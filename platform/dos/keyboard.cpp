@@ -60,6 +60,11 @@ void break_check() {
     }
     dos_break_flag = 0;
     discard_keys();
+    // The BIOS marks the break in its own data too (bit 7 of the byte at 0040:0071). A DOS that
+    // reads that mark (FreeDOS's kernel does, at its next console call) would take this break
+    // for one of its own: a second "^C", its own break status, the command interpreter asking
+    // whether to end the batch file, a key taken from the next command line.
+    far_store_byte(0x40, 0x71, far_byte(0x40, 0x71) & 0x7F);
     for (const char c : "^C\r\n") {
         if (c != 0) {
             bios_teletype(c);

@@ -38,6 +38,13 @@ inline uint32_t far_dword(uint16_t segment, uint16_t offset) {
     return value;
 }
 
+inline void far_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+    asm volatile("movw %w0, %%gs\n\tmovb %b2, %%gs:(%k1)"
+                 :
+                 : "r"(segment), "r"(uint32_t{offset}), "q"(value)
+                 : "memory");
+}
+
 inline void far_store_word(uint16_t segment, uint16_t offset, uint16_t value) {
     asm volatile("movw %w0, %%gs\n\tmovw %w2, %%gs:(%k1)"
                  :

@@ -242,7 +242,7 @@ void end(int status) {
 
 // WebAssembly code has no address that the program can read, so a runtime error is at 0000:0000.
 const HostedLayer page = {now_seconds, wait_refreshes_until, true, show_frame, take_page_keys, wait_refresh,
-                          take_page_keys, nullptr, put_line, nullptr, web_standard_output, nullptr, end};
+                          take_page_keys, nullptr, put_line, nullptr, web_standard_output, nullptr, end, nullptr};
 
 }  // namespace
 
@@ -303,7 +303,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const Drawing* web_draw(int width, int height) {
     return &drawing;
 }
 
+// The text screen's 80x25 cells, character code and attribute, for the page to give as text.
+extern "C" EMSCRIPTEN_KEEPALIVE const Cell* web_text_cells() {
+    return &text_screen[0][0];
+}
+
+// The page may run the program again once it has ended: each run starts from frame 1 (the key
+// buffer was drained by the end).
 int main() {
+    frames_shown = 0;
+    hosted_pace_restart();
     console_startup();
     run_intro();
 }

@@ -12,13 +12,8 @@ namespace {
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-// How long before its time the coarse timer is asked to end a wait, and the spin takes over:
-// at a 1 ms period a wait ends up to about a period late, so the spin is at most about that.
-constexpr double spin_seconds = 0.001;
-
 double counter_period;  // seconds a count
 HANDLE timer;
-bool high_resolution;
 std::atomic<bool> period_set;
 
 }  // namespace
@@ -30,8 +25,7 @@ void clock_startup(bool high_resolution_allowed) {
     timer = high_resolution_allowed ? CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                                              TIMER_ALL_ACCESS)
                                     : nullptr;
-    high_resolution = timer != nullptr;
-    if (!high_resolution) {
+    if (timer == nullptr) {
         timeBeginPeriod(1);
         period_set = true;
         timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
@@ -51,17 +45,15 @@ double clock_seconds() {
 }
 
 void clock_wait_until(double when) {
-    const double sleep_for = when - clock_seconds() - (high_resolution ? 0.0 : spin_seconds);
-    if (sleep_for > 0) {
+    // Asleep on the timer to the time itself, again should it wake before it. The coarse timer
+    // wakes up to about its 1 ms period late, which the frames' pace (on absolute times) does not
+    // add up: a frame shown that much late, never a spin on the processor to be exact.
+    for (double left = when - clock_seconds(); left > 0; left = when - clock_seconds()) {
         LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>(sleep_for * 1e7);  // relative, in 100 ns
-        if (timer != nullptr && due.QuadPart < 0 && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-            WaitForSingleObject(timer, INFINITE);
-        } else {
-            Sleep(static_cast<DWORD>(sleep_for * 1000));
+        due.QuadPart = -static_cast<LONGLONG>(left * 1e7 + 1);  // relative, in 100 ns, rounded up
+        if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) ||
+            WaitForSingleObject(timer, INFINITE) != WAIT_OBJECT_0) {
+            Sleep(static_cast<DWORD>(left * 1000) + 1);
         }
-    }
-    while (clock_seconds() < when) {
-        YieldProcessor();
     }
 }

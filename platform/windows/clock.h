@@ -12,6 +12,6 @@ void clock_shutdown();
 // Seconds of the performance counter, which no change of the time of day moves.
 double clock_seconds();
 
-// Returns at the clock's time when (at once if it has passed): asleep on the timer for the most
-// of it; without the high-resolution timer, the last stretch in a short spin.
+// Returns at the clock's time when (at once if it has passed), asleep on the timer all the while:
+// without the high-resolution timer, up to about a millisecond after it.
 void clock_wait_until(double when);

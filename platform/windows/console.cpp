@@ -1,23 +1,34 @@
 // console.cpp -- the console over the Windows console API: UTF-16 lines from code page 437, key
-// records as PC key words, the control handler.
+// records as PC key words, the control handler; or, where no one sees the console (mintty, a
+// detached start), standard output in UTF-8 and the bytes of standard input.
 #include "platform/windows/console.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <csignal>
 
 #include "platform/windows/clock.h"
+#include "platform/windows/console_way.h"
 #include "platform/windows/events.h"
 #include "platform/windows/keys.h"
 
 namespace {
 
+#ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
+#define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
+#endif
+
 HANDLE console_out = INVALID_HANDLE_VALUE;  // CONOUT$
 HANDLE console_in = INVALID_HANDLE_VALUE;   // CONIN$
+ConsoleWay way = {ConsoleWay::Text::standard_output, ConsoleWay::Keys::none, false};
 DWORD input_mode;
-bool input_mode_taken;
+std::atomic<bool> input_mode_taken;
 std::atomic<int> breaks;
 const WindowsEvents* events;
+
+// The character the break's key types: Ctrl+C, as a terminal sends it.
+constexpr uint8_t ctrl_c = 0x03;
 
 // Runs on a thread of its own that Windows starts for the event.
 BOOL WINAPI control_event(DWORD event) {
@@ -28,12 +39,81 @@ BOOL WINAPI control_event(DWORD event) {
         return TRUE;
     case CTRL_CLOSE_EVENT:
         // The console window is going, and the program with it: at once, with the timer
-        // period given back, and with the status Windows gives a program its console ended.
+        // period and the console's modes given back, and with the status Windows gives a
+        // program its console ended.
         clock_shutdown();
+        console_restore();
         ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     default:
-        return FALSE;  // logoff, shutdown: Windows' own handling
+        console_restore();  // logoff, shutdown: Windows' own handling, which ends the program
+        clock_shutdown();
+        return FALSE;
     }
+}
+
+// A crash the program does not catch, and abort: the console and the timer given back on the way.
+LONG WINAPI unhandled(EXCEPTION_POINTERS*) {
+    console_restore();
+    clock_shutdown();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void aborted(int) {
+    console_restore();
+    clock_shutdown();
+}
+
+// What a standard handle is; a pipe by its name.
+StdHandle std_handle(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return StdHandle::none;
+    }
+    DWORD mode = 0;
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR:
+        return GetConsoleMode(handle, &mode) ? StdHandle::console : StdHandle::other;
+    case FILE_TYPE_PIPE: {
+        // FILE_NAME_INFO: the name's length in bytes, then the name, without a terminating 0.
+        alignas(FILE_NAME_INFO) char buffer[sizeof(FILE_NAME_INFO) + 256 * sizeof(wchar_t)] = {};
+        auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+        if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof buffer - sizeof(wchar_t))) {
+            return StdHandle::other;
+        }
+        info->FileName[info->FileNameLength / sizeof(wchar_t)] = L'\0';
+        return pty_pipe_name(info->FileName) ? StdHandle::pty : StdHandle::other;
+    }
+    case FILE_TYPE_UNKNOWN:
+        return GetLastError() == NO_ERROR ? StdHandle::other : StdHandle::none;
+    default:
+        return StdHandle::other;
+    }
+}
+
+// Whether the console's window shows. A pseudo-console's (Windows Terminal as the console of a
+// double-click, ConPTY) never does: the terminal's window that owns it is what shows.
+bool console_window_shows() {
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr) {
+        return false;  // CREATE_NO_WINDOW
+    }
+    if (IsWindowVisible(window)) {
+        return true;
+    }
+    const HWND owner = GetWindow(window, GW_OWNER);
+    return owner != nullptr && IsWindowVisible(owner);
+}
+
+ConsoleFound find_console() {
+    ConsoleFound found;
+    found.console = console_out != INVALID_HANDLE_VALUE;
+    DWORD processes[2];
+    found.processes = found.console ? static_cast<int>(GetConsoleProcessList(processes, 2)) : 0;
+    found.window_visible = console_window_shows();
+    found.wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    found.output = std_handle(STD_OUTPUT_HANDLE);
+    found.input = std_handle(STD_INPUT_HANDLE);
+    return found;
 }
 
 HANDLE open_console(const wchar_t* name) {
@@ -91,17 +171,40 @@ bool write_all(HANDLE to, const void* bytes, DWORD length) {
 }
 
 bool write_console(const wchar_t* text, int length) {
-    if (console_out != INVALID_HANDLE_VALUE) {
+    if (way.text == ConsoleWay::Text::console) {
         DWORD written = 0;
         return WriteConsoleW(console_out, text, static_cast<DWORD>(length), &written, nullptr) &&
                written == static_cast<DWORD>(length);
     }
-    // No console at all (a detached process): the text to standard output, in UTF-8.
+    // No console, or one nobody sees: the text to standard output, in UTF-8.
     char bytes[4 * 128];
     const int count = WideCharToMultiByte(CP_UTF8, 0, text, length, bytes, sizeof bytes, nullptr, nullptr);
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     return count > 0 && out != nullptr && out != INVALID_HANDLE_VALUE &&
            write_all(out, bytes, static_cast<DWORD>(count));
+}
+
+// The bytes typed on standard input (a pseudo-terminal's pipe) as keys: Ctrl+C the break; each
+// character of more than one byte as one key (its first byte), as any key ends the animation.
+void read_standard_input() {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD waiting = 0;
+    while (PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+        uint8_t bytes[64];
+        DWORD read = 0;
+        if (!ReadFile(in, bytes, waiting < sizeof bytes ? waiting : sizeof bytes, &read, nullptr) || read == 0) {
+            return;
+        }
+        for (DWORD i = 0; i < read; ++i) {
+            if (bytes[i] == ctrl_c) {
+                ++breaks;
+            } else if (bytes[i] < 0x80) {
+                events->key(char_key_word(bytes[i]));
+            } else if (bytes[i] >= 0xC0) {
+                events->key(char_key_word('?'));
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -120,13 +223,20 @@ void console_open(const WindowsEvents& given) {
     events = &given;
     console_out = open_console(L"CONOUT$");
     console_in = open_console(L"CONIN$");
+    way = console_way(find_console());
     if (console_in != INVALID_HANDLE_VALUE && GetConsoleMode(console_in, &input_mode)) {
         input_mode_taken = true;
-        // Ctrl+C as the control event, not as a key; keys one by one, unechoed.
-        SetConsoleMode(console_in, (input_mode | ENABLE_PROCESSED_INPUT) &
-                                       ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+        // Ctrl+C as the control event, not as a key; keys one by one, unechoed, as key records
+        // (not a terminal's sequences); no QuickEdit, whose selection would hold the writes. Its
+        // state is known (and so can be given back) where the mode has the extended flags, as
+        // Windows 10's has.
+        DWORD off = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+        off |= (input_mode & ENABLE_EXTENDED_FLAGS) != 0 ? ENABLE_QUICK_EDIT_MODE : 0;
+        SetConsoleMode(console_in, (input_mode | ENABLE_PROCESSED_INPUT) & ~off);
     }
     SetConsoleCtrlHandler(control_event, TRUE);
+    SetUnhandledExceptionFilter(unhandled);
+    std::signal(SIGABRT, aborted);
     if (console_in != INVALID_HANDLE_VALUE) {
         INPUT_RECORD record;
         DWORD seen = 0;
@@ -135,14 +245,17 @@ void console_open(const WindowsEvents& given) {
 }
 
 void console_restore() {
-    if (input_mode_taken) {
+    if (input_mode_taken.exchange(false)) {
         SetConsoleMode(console_in, input_mode);
-        input_mode_taken = false;
     }
 }
 
 void console_read_keys() {
-    if (console_in == INVALID_HANDLE_VALUE) {
+    if (way.keys == ConsoleWay::Keys::standard_input) {
+        read_standard_input();
+        return;
+    }
+    if (way.keys == ConsoleWay::Keys::none || console_in == INVALID_HANDLE_VALUE) {
         return;
     }
     // Peeked first, so that the read never waits. (Wine's console on a Unix terminal starts
@@ -212,16 +325,7 @@ void console_write_stdout(const char* bytes, int length) {
 }
 
 bool console_alone() {
-    DWORD processes[2];
-    if (console_out == INVALID_HANDLE_VALUE || GetConsoleProcessList(processes, 2) != 1) {
-        return false;
-    }
-    // Wine started from a Unix terminal makes that terminal the console, behind a window that
-    // never shows: the terminal stays when the program ends. A console window of Wine's own
-    // shows, and goes with the program as on Windows.
-    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    const HWND window = GetConsoleWindow();
-    return !wine || (window != nullptr && IsWindowVisible(window));
+    return way.wait_at_end;
 }
 
 bool console_wait_key() {

@@ -1,6 +1,7 @@
 // console.h -- the console the program was started from: its lines, its keys, its break and its
 // closing. Lines go to the console itself (CONOUT$), so that a redirected standard output does
-// not take them; without any console, to standard output.
+// not take them; where none shows them (a mintty terminal, a hidden console), to standard output
+// (console_way.h).
 #pragma once
 
 #include <stdint.h>
@@ -8,7 +9,8 @@
 #include "platform/windows/events.h"
 
 // Opens the console and catches Ctrl+C, Ctrl+Break and its closing (SetConsoleCtrlHandler); its
-// keys go to events.key (kept for the program's life).
+// keys go to events.key (kept for the program's life). Sets the input mode the program needs,
+// given back on each way out it can catch (the end, the console's closing, logoff, a crash, abort).
 void console_open(const WindowsEvents& events);
 
 // The console's input mode as it was found; safe to call more than once.
@@ -32,8 +34,8 @@ int console_cp437_of(wchar_t c);
 // Writes bytes as they are to standard output (the fatal stop's line).
 void console_write_stdout(const char* bytes, int length);
 
-// True when the console is this program's alone, one Windows made for it (a double-click) that
-// would vanish with the program and its text.
+// True when the console is this program's alone and shows, one Windows made for it (a
+// double-click) that would vanish with the program and its text.
 bool console_alone();
 
 // "Press any key to close this window." under the text, then waits for a key typed in the

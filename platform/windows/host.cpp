@@ -1,11 +1,18 @@
 // host.cpp -- what platform/common leaves to the executable's format and C library: fault
-// locations relative to the PE image, the frame buffers' blocks from the C library's aligned heap.
+// locations relative to the PE image, the frame buffers' blocks from the C library's aligned heap,
+// and a start without runtime pseudo-relocations.
 #include <malloc.h>
 
 #include "platform/common/host_location.h"
 #include "platform/platform.h"
 
 extern "C" const char __ImageBase[];  // the linker's name for the image's first byte
+
+// The C runtime's start patches the image's pseudo-relocations (data reached through a DLL's
+// import without dllimport) with VirtualProtect. The program is linked with auto-import off
+// (CMakeLists.txt), so the linker makes none: this takes the patcher's place, and with it that
+// import, which scanners weigh against an unsigned download.
+extern "C" void _pei386_runtime_relocator() {}
 
 void host_fault_location(const void* address, uint16_t& segment, uint16_t& offset) {
     const auto distance = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) -

@@ -1,4 +1,5 @@
-// keys.cpp -- a key's PC word from its place, with the character of the user's keyboard layout.
+// keys.cpp -- a key's PC word from its place, with the character of the user's keyboard layout;
+// the break among the keys.
 #include "platform/windows/keys.h"
 
 namespace {
@@ -13,6 +14,13 @@ int with_character(int word, int c) {
 }
 
 }  // namespace
+
+bool window_break_key(unsigned virtual_key, uint16_t modifiers) {
+    if ((modifiers & pc_ctrl) == 0) {
+        return false;
+    }
+    return virtual_key == vk_cancel || virtual_key == vk_pause || (virtual_key == vk_c && (modifiers & pc_alt) == 0);
+}
 
 int typed_key_word(uint8_t make, bool extended, uint16_t modifiers, int character) {
     const int word = pc_key_word(make, extended, modifiers);

@@ -6,6 +6,16 @@
 
 #include "platform/common/pc_keys.h"
 
+// Virtual keys (WM_KEYDOWN's wParam) that the break is made of.
+inline constexpr unsigned vk_cancel = 0x03;  // Ctrl with Break (Pause)
+inline constexpr unsigned vk_pause = 0x13;
+inline constexpr unsigned vk_c = 'C';
+
+// True for the keyboard break among a window's keys (modifiers: PcModifier bits): Ctrl+Break, and
+// Ctrl with the key that types C on the user's layout (virtual key C, wherever it lies) without
+// Alt, since Windows reports AltGr as Ctrl+Alt and AltGr+C types a character of its own.
+bool window_break_key(unsigned virtual_key, uint16_t modifiers);
+
 // The word of a key whose character is already known (a console's key record carries both):
 // the key's PC word, with the layout's character in place of the US keyboard's where the key
 // types one and the layout's is a code page 437 character (character < 0: none).

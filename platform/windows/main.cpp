@@ -8,6 +8,7 @@
 
 #include "app/intro.h"
 #include "gfx/frame.h"
+#include "platform/common/command_line.h"
 #include "platform/common/host_location.h"
 #include "platform/common/hosted.h"
 #include "platform/platform.h"
@@ -65,9 +66,26 @@ void write_runtime_error(const char* line, int length) {
     }
 }
 
+const ProgramHelp windows_help = {
+    "zorvane-intro [--help | /? | --version]",
+    "the console it was started from",
+    "Keys, in the window or typed in the console:\n"
+    "  any key             ends the animation and writes the advertisement\n"
+    "  Alt+Enter, F11      full screen and back\n"
+    "  Ctrl+C, Ctrl+Break  break off: ^C instead of the advertisement\n"
+    "\n"
+    "The picture opens in a window of its own, \"Zorvane Net\"; closing it ends the\n"
+    "animation as a key does. Started by a double-click, the program has a console\n"
+    "of its own, which stays after the advertisement until a key is pressed there.\n",
+    "/?, -h, --help",
+    "the window could not be opened",
+    "More in README.txt, beside the program.",
+    true,
+};
+
 const HostedLayer windows = {clock_seconds, clock_wait_until, false, window_show, poll_input, nullptr,
                              take_breaks, close_window, write_line, nullptr, write_runtime_error,
-                             host_fault_location, quit};
+                             host_fault_location, quit, hosted_frame_log};
 
 }  // namespace
 
@@ -84,6 +102,10 @@ void enter_graphics_mode() {
     char why[256] = "no window";
     if (!window_open(events, why, sizeof why)) {
         std::fprintf(stderr, "zorvane-intro: cannot open a window: %s\n", why);
+        std::fflush(stderr);
+        if (console_alone()) {
+            console_wait_key();  // a double-click's console would take the reason with it
+        }
         quit(1);
     }
     window_shown = true;
@@ -108,7 +130,10 @@ void exit_program(uint8_t status) {
     quit(status);
 }
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int status = answer_command_line(argc, argv, windows_help); status >= 0) {
+        return status;
+    }
     console_startup();
     run_intro();
 }

@@ -1,5 +1,7 @@
 // window.cpp -- the window over USER and GDI: a DIB section the size of the client area, the
-// picture scaled into it, full screen, DPI, and key messages as PC key words.
+// picture scaled into it, full screen, DPI, and key messages as PC key words. Its messages are
+// handled on a fiber of their own, so that the program's frames go on from a timer while Windows
+// runs a loop of its own (the window dragged or sized, its menu open).
 #include "platform/windows/window.h"
 
 #include <windows.h>
@@ -35,6 +37,21 @@ KeyJoin join;
 const WindowsEvents* events;  // while open
 bool full_screen;
 WINDOWPLACEMENT windowed_placement = {sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+
+// The program runs on its fiber, the window's messages on theirs: window_poll passes to the
+// messages' fiber, which passes back once it has handled those waiting. In Windows' own loop the
+// frame timer passes to the program for a frame, which passes back at its next poll.
+void* program_fiber;
+void* message_fiber;  // nullptr where none could be made: the frames stop in Windows' loop
+bool in_modal_loop;
+constexpr UINT_PTR frame_timer = 1;
+constexpr UINT frame_timer_ms = 10;  // the shortest Windows gives; the frame's pace waits the rest
+
+// Full screen, the pointer hides once it has been still for this long.
+constexpr UINT_PTR pointer_timer = 2;
+constexpr UINT pointer_still_ms = 1500;
+bool pointer_hidden;
+LPARAM pointer_at = -1;  // where WM_MOUSEMOVE last had it, in client coordinates
 
 // A function of a DLL that older Windows lack, or nullptr.
 template <typename Function>
@@ -111,21 +128,49 @@ bool size_dib(int width, int height) {
     return true;
 }
 
+// Full screen, the window covers its monitor: again after a change of resolution or of DPI, or
+// on the monitor left when its own was unplugged (Windows has moved the window there).
+bool cover_monitor(UINT flags) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return false;
+    }
+    const RECT& r = monitor.rcMonitor;
+    SetWindowPos(window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOOWNERZORDER | flags);
+    return true;
+}
+
+void show_pointer(bool show) {
+    if (pointer_hidden == !show) {
+        return;
+    }
+    pointer_hidden = !show;
+    POINT at;
+    RECT client;
+    // The pointer changes at once where it is over the window; elsewhere at its next WM_SETCURSOR.
+    if (GetCursorPos(&at) && ScreenToClient(window, &at) && GetClientRect(window, &client) && PtInRect(&client, at)) {
+        SetCursor(show ? LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)) : nullptr);
+    }
+}
+
 void toggle_full_screen() {
     if (!full_screen) {
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        if (!GetWindowPlacement(window, &windowed_placement) ||
-            !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        if (!GetWindowPlacement(window, &windowed_placement)) {
             return;
         }
         full_screen = true;
         SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
-        const RECT& r = monitor.rcMonitor;
-        SetWindowPos(window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        if (!cover_monitor(SWP_FRAMECHANGED)) {
+            full_screen = false;
+            SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(windowed_style | WS_VISIBLE));
+            return;
+        }
+        show_pointer(false);
     } else {
         full_screen = false;
+        KillTimer(window, pointer_timer);
+        show_pointer(true);
         SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(windowed_style | WS_VISIBLE));
         SetWindowPlacement(window, &windowed_placement);
         SetWindowPos(window, nullptr, 0, 0, 0, 0,
@@ -156,7 +201,6 @@ bool key_down(WPARAM key, LPARAM info) {
     const bool repeated = ((info >> 30) & 1) != 0;
     const uint16_t modifiers = held_modifiers();
     const bool alt = (modifiers & pc_alt) != 0;
-    const bool ctrl = (modifiers & pc_ctrl) != 0;
     if (key == VK_F11 || (alt && key == VK_RETURN)) {
         join.key_taken();  // the window's own control, not a key for the program
         if (!repeated) {
@@ -169,7 +213,7 @@ bool key_down(WPARAM key, LPARAM info) {
         return false;
     }
     // Ctrl+Break, and Ctrl+C for the many keyboards without a Break key.
-    if (ctrl && (key == VK_CANCEL || key == VK_PAUSE || (make == 0x2E && !extended))) {
+    if (window_break_key(static_cast<unsigned>(key), modifiers)) {
         join.key_taken();
         events->keyboard_break();
         return true;
@@ -179,6 +223,19 @@ bool key_down(WPARAM key, LPARAM info) {
     give(flushed);
     give(word);
     return true;
+}
+
+// Windows' own loop began (WM_ENTERSIZEMOVE, WM_ENTERMENULOOP) or ended: the frame timer with it.
+void modal_loop(HWND hwnd, bool entered) {
+    if (message_fiber == nullptr) {
+        return;
+    }
+    in_modal_loop = entered;
+    if (entered) {
+        SetTimer(hwnd, frame_timer, frame_timer_ms, nullptr);
+    } else {
+        KillTimer(hwnd, frame_timer);
+    }
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -213,11 +270,47 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             const RECT* r = reinterpret_cast<const RECT*>(lparam);
             SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            cover_monitor(SWP_NOACTIVATE);
         }
         return 0;
-    case WM_EXITSIZEMOVE:
-        events->held();
+    case WM_DISPLAYCHANGE:
+        if (full_screen) {
+            cover_monitor(SWP_NOACTIVATE);
+        }
         return 0;
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP:
+        modal_loop(hwnd, true);
+        break;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP:
+        modal_loop(hwnd, false);
+        if (message_fiber == nullptr) {
+            events->held();  // the frames stood still in the loop: they go on from there
+        }
+        break;
+    case WM_TIMER:
+        if (wparam == frame_timer && in_modal_loop) {
+            SwitchToFiber(program_fiber);  // a frame, back at the program's next poll
+        } else if (wparam == pointer_timer) {
+            KillTimer(hwnd, pointer_timer);
+            show_pointer(!full_screen);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (full_screen && lparam != pointer_at) {
+            show_pointer(true);
+            SetTimer(hwnd, pointer_timer, pointer_still_ms, nullptr);
+        }
+        pointer_at = lparam;
+        break;
+    case WM_SETCURSOR:
+        if (pointer_hidden && LOWORD(lparam) == HTCLIENT) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (key_down(wparam, lparam)) {
@@ -228,9 +321,17 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_SYSKEYUP:
         return 0;  // Alt or F10 let go does not open the window's menu
     case WM_CHAR:
-    case WM_SYSCHAR:
-        give(join.character(console_cp437_of(static_cast<wchar_t>(wparam))));
+    case WM_SYSCHAR: {
+        // The character Ctrl+C types (a layout may give it to a key of another virtual key) is
+        // the break too.
+        const int word = join.character(console_cp437_of(static_cast<wchar_t>(wparam)));
+        if (word != no_key && (word & 0xFF) == 0x03) {
+            events->keyboard_break();
+        } else {
+            give(word);
+        }
         return 0;
+    }
     case WM_DEADCHAR:
     case WM_SYSDEADCHAR:
         give(join.flush());
@@ -243,6 +344,35 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
 void say(char* why, size_t why_size, const char* what) {
     std::snprintf(why, why_size, "%s failed (error %lu)", what, GetLastError());
+}
+
+// The messages' fiber: the messages waiting, then back to the program.
+void WINAPI handle_messages(void*) {
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        SwitchToFiber(program_fiber);
+    }
+}
+
+void start_fibers() {
+    if (program_fiber == nullptr) {
+        program_fiber = ConvertThreadToFiber(nullptr);  // once: it stays a fiber after the window
+    }
+    if (program_fiber != nullptr && message_fiber == nullptr) {
+        message_fiber = CreateFiber(256 * 1024, handle_messages, nullptr);
+    }
+}
+
+// Before the window goes: out of Windows' loop, whose messages' fiber cannot be left in it.
+void leave_modal_loop() {
+    for (int tries = 0; in_modal_loop && tries < 100; ++tries) {
+        SendMessageW(window, WM_CANCELMODE, 0, 0);
+        SwitchToFiber(message_fiber);
+    }
 }
 
 }  // namespace
@@ -315,6 +445,7 @@ bool window_open(const WindowsEvents& given, char* why, size_t why_size) {
         window_close();
         return false;
     }
+    start_fibers();
     ShowWindow(window, SW_SHOWNORMAL);
     SetForegroundWindow(window);
     UpdateWindow(window);
@@ -331,10 +462,14 @@ void window_show(const FrameBuffer& frame) {
 }
 
 void window_poll() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    if (message_fiber != nullptr) {
+        SwitchToFiber(message_fiber);
+    } else {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
     }
     // A key whose character has not come by now gets none (a dead key waiting for the next).
     give(join.flush());
@@ -343,6 +478,7 @@ void window_poll() {
 void window_close() {
     last_frame = nullptr;
     if (window != nullptr) {
+        leave_modal_loop();
         if (window_dc != nullptr) {
             ReleaseDC(window, window_dc);
         }
@@ -351,6 +487,12 @@ void window_close() {
         window_dc = nullptr;
         window_poll();  // the messages of its going
     }
+    if (message_fiber != nullptr && !in_modal_loop) {
+        DeleteFiber(message_fiber);
+        message_fiber = nullptr;
+    }
+    full_screen = false;
+    pointer_hidden = false;
     if (memory_dc != nullptr) {
         if (dib != nullptr) {
             SelectObject(memory_dc, dib_replaced);

@@ -459,6 +459,12 @@ def run_case(args):
         if args.case == "two_copies":
             two_copies(args, display, env)
             return
+        if args.case == "icon":
+            intro = Intro(args, env)
+            window_icon(args, display, find_window(display, intro))
+            key(display, find_window(display, intro), "Return")
+            check_end(intro, intro.finish(), 0, CLOSING_SCREEN)
+            return
         if args.case == "no_terminal":
             intro = IntroWithoutTerminal(args, env)
         elif args.case == "console_fails":
@@ -599,6 +605,63 @@ def two_copies(args, display, env):
     print("both copies ended, the terminal's mode as it was")
 
 
+ICON = 64  # the window's icon: the program's 64x64 one
+
+
+def rgba(picture):
+    """A picture file's pixels, 4 bytes each (red, green, blue, alpha), by ImageMagick."""
+    return subprocess.run(["convert", picture, "-depth", "8", "RGBA:-"], check=True, capture_output=True,
+                          timeout=60).stdout
+
+
+def window_icon(args, display, window):
+    """The window's _NET_WM_ICON, as a desktop's task bar reads it: the package's 64x64 icon, pixel
+    for pixel, and that is the first frame: 4:3 in the middle of the square, the rest transparent."""
+    shown = x(display, "xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON")
+    check("=" in shown, "the window has no _NET_WM_ICON: %r" % shown)
+    values = [int(value) for value in shown.split("=", 1)[1].split(",")]
+    check(values[:2] == [ICON, ICON] and len(values) == 2 + ICON * ICON,
+          "_NET_WM_ICON holds %r and %d values, not one %dx%d icon" % (values[:2], len(values), ICON, ICON))
+    # Each pixel a CARDINAL: alpha, red, green, blue from the top byte down.
+    icon = b"".join(bytes(((v >> 16) & 255, (v >> 8) & 255, v & 255, v >> 24)) for v in values[2:])
+    check(icon == rgba(args.icon), "the window's icon is not %s" % args.icon)
+
+    top = (ICON - ICON * 3 // 4) // 2
+    for row in range(ICON):
+        alpha = {icon[(row * ICON + column) * 4 + 3] for column in range(ICON)}
+        check(alpha == ({255} if top <= row < ICON - top else {0}), "icon row %d: alpha %r" % (row, alpha))
+    # Of the loop's frames 1, 2 and 128 (intro-capture's), the first is the one whose averages over
+    # the pixels each icon pixel covers lie nearest the icon's middle.
+    frames = os.path.join(args.work, "frames")
+    subprocess.run([args.capture, "--frames", "128", "--png", frames], check=True, timeout=120)
+    distance = {number: icon_distance(icon, top, rgba(os.path.join(frames, "frame-%04d.png" % number)))
+                for number in (1, 2, 128)}
+    check(min(distance, key=distance.get) == 1, "the icon is not the first frame: %r" % distance)
+    print("_NET_WM_ICON: %dx%d, the package's icon; the first frame's (mean difference of a colour, "
+          "of 255, from frames 1, 2 and 128: %s)"
+          % (ICON, ICON, ", ".join("%.2f" % distance[n] for n in (1, 2, 128))))
+
+
+def icon_distance(icon, top, frame):
+    """The mean difference of the icon's colours between its transparent bands from the averages
+    of the 320x200 frame's pixels each icon pixel covers, whole or in part, by their share."""
+    check(len(frame) == 320 * 200 * 4, "the frame is not 320x200")
+    down, across = 200 / (ICON - 2 * top), 320 / ICON
+    total = 0.0
+    for row in range(top, ICON - top):
+        y0, y1 = (row - top) * down, (row - top + 1) * down
+        rows = [(y, min(y1, y + 1) - max(y0, y)) for y in range(int(y0), min(200, int(y1) + 1))]
+        for column in range(ICON):
+            x0, x1 = column * across, (column + 1) * across
+            columns = [(x_, min(x1, x_ + 1) - max(x0, x_)) for x_ in range(int(x0), min(320, int(x1) + 1))]
+            pixel = icon[(row * ICON + column) * 4:(row * ICON + column) * 4 + 3]
+            for channel in range(3):
+                mean = sum(dy * dx * frame[(y * 320 + x_) * 4 + channel]
+                           for y, dy in rows if dy > 0 for x_, dx in columns if dx > 0) / (down * across)
+                total += abs(pixel[channel] - mean)
+    return total / ((ICON - 2 * top) * ICON * 3)
+
+
 def screenshot(display, target, path):
     subprocess.run(["import", "-window", target, path], env=dict(os.environ, DISPLAY=display), check=True)
     print("screenshot:", path)
@@ -660,6 +723,7 @@ def main():
     parser.add_argument("--close-window", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
+    parser.add_argument("--icon", help="the program's 64x64 icon (PNG), the window's own")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     return run_checked(args.case, run_case, args)

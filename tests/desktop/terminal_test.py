@@ -247,6 +247,11 @@ def job_control(args, pane):
         # background job that stops again at the terminal.
         os.kill(pane.intro, 19)
         pane.wait_stopped("SIGSTOP")
+        # SIGSTOP cannot be caught: an answer to the intro's last request that the terminal had
+        # not yet sent (a loaded machine's tmux can take longer than the intro waits) reaches the
+        # shell as typed text. What this case looks at is the mode, so that line is dropped.
+        time.sleep(0.3)
+        pane.tmux("send-keys", "C-u")
         pane.check_mode("stopped by SIGSTOP")
         os.kill(pane.intro, 18)
         pane.wait_stopped("continued in the background")

@@ -2,7 +2,8 @@
 # ZORVANE.COM in DOSBox, as a person runs it, one case a call:
 #   picture  a screenshot of the animation equals one of the 255 frames, composed with the font
 #            that this BIOS returns
-#   key      after a key: the closing lines from the top left of the text screen, status 0
+#   key      started with the command tail "--help /?", which it ignores: after a key, the
+#            closing lines from the top left of the text screen, status 0
 #   tall     the same from a 50-row text screen, which comes back with 50 rows
 #   break    Ctrl-Break during the animation: "^C", status 255, still in graphics, no closing text
 #   tables   the trigonometric tables that ZMETER.COM (the intro with a frame meter) builds with
@@ -68,14 +69,15 @@ vectors_as_before() {
 }
 
 # Starts DOSBox on a RUN.BAT that runs the given lines, then ZORVANE.COM (its status into
-# STATUS.TXT), then saves the screen into SCREEN.BIN; the interrupt vectors are saved into
-# VEC1.BIN before the run and VEC2.BIN after it.
+# STATUS.TXT; its command line intro_command), then saves the screen into SCREEN.BIN; the
+# interrupt vectors are saved into VEC1.BIN before the run and VEC2.BIN after it.
+intro_command=ZORVANE.COM
 run_intro_then_look() {
     {
         echo "@echo off"
         [ $# -gt 0 ] && printf '%s\n' "$@"
         batch_save_vectors VEC1.BIN
-        batch_run_and_record ZORVANE.COM STATUS.TXT a
+        batch_run_and_record "$intro_command" STATUS.TXT a
         echo "DOSPROBE S"
         batch_save_vectors VEC2.BIN
         echo "exit"
@@ -161,6 +163,7 @@ picture | auto)
     ;;
 key | tall)
     [ "$case" = tall ] && rows=50 || rows=25
+    [ "$case" = key ] && intro_command="ZORVANE.COM --help /?"
     [ "$case" = tall ] && run_intro_then_look "DOSPROBE T" || run_intro_then_look
     dosbox_wait_graphics >/dev/null || dosbox_fail "the animation never showed"
     dosbox_keys Up  # an extended key: two key codes, both discarded

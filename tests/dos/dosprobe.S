@@ -1,4 +1,5 @@
-// dosprobe.S -- DOSPROBE.COM, the DOS tests' eye inside DOSBox. One letter on its command line:
+// dosprobe.S -- DOSPROBE.COM, the DOS tests' eye inside DOSBox and FreeDOS. One letter on its
+// command line:
 //   F  writes FONT.BIN: the 4,096 bytes of the 8x16 font that video BIOS function 1130h/06h gives,
 //      and FONT8.BIN: the 1,024 bytes of the 8x8 font of codes 0 to 127 (1130h/03h)
 //   S  writes SCREEN.BIN: 8 bytes (video mode, columns, rows, cursor row, cursor column, the
@@ -8,6 +9,7 @@
 //      BIOS makes one: the key buffer emptied, the word 0000h put in it, the break bit of 0471h
 //      set, interrupt 1Bh called. DOSBox 0.74's keyboard BIOS never raises a break itself.
 //   T  loads the ROM 8x8 font into the text mode (1112h): 50 rows on a VGA
+//   X  sets the text mode 3 (video BIOS function 00h): the screen cleared, 80x25
 //   M  writes MEMORY.BIN: the paragraphs DOS gave this program at load, PSP included (2 bytes):
 //      what any .COM started next in its place would get
 //   V  writes VECTORS.BIN: the interrupt vectors 1Bh and 23h as the table holds them (8 bytes)
@@ -36,6 +38,8 @@ start:
     je      breaker_install
     cmp     $'T', %al
     je      tall
+    cmp     $'X', %al
+    je      text_mode
     cmp     $'V', %al
     je      vectors
     cmp     $'N', %al
@@ -159,6 +163,12 @@ vectors:
 tall:
     mov     $0x1112, %ax
     xor     %bl, %bl
+    int     $0x10
+    mov     $0x4C00, %ax
+    int     $0x21
+
+text_mode:
+    mov     $0x0003, %ax
     int     $0x10
     mov     $0x4C00, %ax
     int     $0x21

@@ -1,16 +1,21 @@
 // page_server.js -- what the page's tests and measurements share: a static file server on
-// 127.0.0.1 and Debian's Chromium, headless.
+// 127.0.0.1, a host page of another site around it, and Debian's Chromium, headless.
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 
-const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+               '.wasm': 'application/wasm'};
+
+// The policy of a site that allows only its own files, and WebAssembly.
+const strictPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 
 // Serves the files of dir on a free port of 127.0.0.1, gzipped when the browser asks for it, as
-// a static host would. Resolves to {url, server, sent}: sent counts the bytes put on the wire.
-function serve(dir) {
+// a static host would, with the given further headers (a Content-Security-Policy, say). Resolves
+// to {url, server, sent}: sent counts the bytes put on the wire.
+function serve(dir, extraHeaders = {}) {
   const counter = {bytes: 0};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -21,7 +26,8 @@ function serve(dir) {
       return;
     }
     let body = fs.readFileSync(file);
-    const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store'};
+    const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store',
+                     ...extraHeaders};
     if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       body = zlib.gzipSync(body, {level: 9});
       headers['Content-Encoding'] = 'gzip';
@@ -31,12 +37,30 @@ function serve(dir) {
     response.writeHead(200, headers);
     response.end(body);
   });
+  return listen(server, {sent: counter});
+}
+
+function listen(server, more = {}) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      resolve({url: `http://127.0.0.1:${server.address().port}/`, server, sent: counter});
+      resolve({url: `http://127.0.0.1:${server.address().port}/`, server, ...more});
     });
   });
+}
+
+// Another site (another port: another origin) whose page holds the page at pageUrl in an 800x600
+// frame, as a site putting the intro on one of its pages would, with no allow attribute, between
+// paragraphs enough to scroll.
+function host(pageUrl) {
+  const filler = '<p>' + 'A page of another site, around the intro. '.repeat(40) + '</p>\n';
+  const html = `<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>Host</title></head><body>\n` +
+      `${filler}<iframe id="intro" src="${pageUrl}" width="800" height="600" title="Zorvane Net intro"></iframe>\n` +
+      `${filler.repeat(6)}</body></html>\n`;
+  return listen(http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store'});
+    response.end(html);
+  }));
 }
 
 // Debian's Chromium, headless, with any further switches; never a downloaded browser.
@@ -50,4 +74,4 @@ async function launch(switches = []) {
   return chromium.launch({executablePath, headless: true, args});
 }
 
-module.exports = {serve, launch};
+module.exports = {serve, host, launch, strictPolicy};

@@ -1,8 +1,10 @@
 // page_test.js -- the page in Debian's Chromium, headless, as a person meets it: the picture is
 // one of the golden frames at 4:3, keys and a click end it with the closing text and status 0,
 // Ctrl+C and Ctrl+Break end it with "^C" and status 255, keys pressed before its script has run
-// count like any other, and the console stays free of errors. (picture_test.js holds the
-// picture to the device's pixels.)
+// count like any other, and the console stays free of errors; served under a strict
+// Content-Security-Policy and inside another site's frame it works the same, the browser's own
+// keys stay the browser's, the closing text is text, and a visitor who asks for less motion gets
+// the first frame held. (picture_test.js holds the picture to the device's pixels.)
 // Usage: node page_test.js PAGE_DIR GOLDEN_GIF CONSOLE_FONT_PSF [SCREENSHOT_DIR]
 'use strict';
 const assert = require('assert');
@@ -15,8 +17,8 @@ if (!fs.existsSync(path.join(__dirname, 'node_modules', 'playwright-core'))) {
   process.exit(1);
 }
 const {GifReader} = require('omggif');
-const {serve, launch} = require('./page_server');
-const {closingLines, pictureLayout, textPlace} = require('./screens');
+const {serve, host, launch, strictPolicy} = require('./page_server');
+const {closingText, closingLines, pictureLayout, textPlace, buttonBox, canvasPixels} = require('./screens');
 
 const [pageDir, goldenGif, fontFile, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
@@ -78,16 +80,21 @@ after(async () => {
 // A fresh page at the intro's address, recording every console error and uncaught exception.
 async function openPage(url = site.url, view = {viewport: {width: 1000, height: 700}}) {
   const page = await browser.newPage(view);
-  page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') page.problems.push(m.text()); });
-  page.on('pageerror', (e) => page.problems.push(String(e)));
+  watch(page);
   await page.goto(url);
-  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1, null, {timeout: 10000});
   return page;
 }
 
-// Where the screen lies on the canvas, in device pixels, and the canvas's mode.
-async function screenPlace(page) {
+function watch(page) {
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') page.problems.push(m.text()); });
+  page.on('pageerror', (e) => page.problems.push(String(e)));
+}
+
+// Where the screen lies on the canvas, in device pixels, and the canvas's mode (of a page, or of a
+// frame holding the page).
+async function screenPlace(page) {  // a Page or a Frame
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('screen');
     return {mode: c.dataset.mode, width: c.width, height: c.height};
@@ -105,24 +112,15 @@ async function screenPixels(page) {
   const across = place.width / width;
   const down = place.height / height;
   assert(mode === 'text' ? across >= 1 && down >= 1 : across >= 2 && down >= 2, `${across}x${down} device pixels a pixel`);
-  const rgb = await page.evaluate(({place, width, height}) => {
-    const canvas = document.getElementById('screen');
-    const copy = document.createElement('canvas');  // read from a copy: the page's own canvas is not for reading
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const reader = copy.getContext('2d', {willReadFrequently: true});
-    reader.drawImage(canvas, 0, 0);
-    const all = reader.getImageData(place.x, place.y, place.width, place.height).data;
-    let bytes = '';
-    for (let y = 0; y < height; ++y) {
-      for (let x = 0; x < width; ++x) {
-        const at = (Math.floor((y + 0.5) * place.height / height) * place.width + Math.floor((x + 0.5) * place.width / width)) * 4;
-        bytes += String.fromCharCode(all[at], all[at + 1], all[at + 2]);
-      }
+  const all = (await canvasPixels(page, place)).data;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = (Math.floor((y + 0.5) * place.height / height) * place.width + Math.floor((x + 0.5) * place.width / width)) * 4;
+      all.copy(rgb, (y * width + x) * 3, at, at + 3);
     }
-    return btoa(bytes);
-  }, {place, width, height});
-  return {mode, width, height, rgb: Buffer.from(rgb, 'base64')};
+  }
+  return {mode, width, height, rgb};
 }
 
 // The picture's box in the window, in CSS pixels, is want, to the device's pixels.
@@ -146,7 +144,7 @@ async function keepScreenshot(page, name) {
   await page.screenshot({path: path.join(screenshotDir, name + '.png')});
 }
 
-async function exitStatus(page) {
+async function exitStatus(page) {  // a Page or a Frame
   await page.waitForFunction(() => document.getElementById('screen').dataset.exitStatus !== undefined);
   return Number(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus));
 }
@@ -308,4 +306,167 @@ test('the page works opened as a plain file, and animates', async () => {
   assert.strictEqual(await exitStatus(page), 0);
   assert.deepStrictEqual(page.problems, []);
   await page.close();
+});
+
+test('served with a strict Content-Security-Policy: a golden frame, a key gives the closing text, nothing refused', async () => {
+  const strict = await serve(pageDir, {'Content-Security-Policy': strictPolicy});
+  try {
+    const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+    watch(page);
+    await page.addInitScript(() => {
+      window.refused = [];
+      addEventListener('securitypolicyviolation', (e) => window.refused.push(`${e.violatedDirective} ${e.blockedURI}`));
+    });
+    await page.goto(strict.url);
+    await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1, null, {timeout: 10000});
+    assert.notStrictEqual(matchingFrame((await screenPixels(page)).rgb), -1, 'one of the golden frames');
+    await page.keyboard.press('Enter');
+    assert.strictEqual(await exitStatus(page), 0);
+    assert((await screenPixels(page)).rgb.equals(textScreen(closingLines)), 'the closing text');
+    await page.click('#play');  // and again: the page's style set afresh from its script
+    await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 5);
+    assert.deepStrictEqual(await page.evaluate(() => window.refused), []);
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  } finally {
+    strict.server.close();
+  }
+});
+
+test('inside a frame of another site: the host page keeps its keys, no full-screen button; Tab or a click into the frame reach the intro', async () => {
+  const other = await host(site.url);
+  try {
+    const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+    watch(page);
+    await page.goto(other.url);
+    const frame = page.frames().find((f) => f.url() === site.url);
+    await frame.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('Space');
+    const scrolled = await page.evaluate(async () => {  // once it has come to rest
+      for (let last = -1; scrollY !== last;) {
+        last = scrollY;
+        await new Promise((resolve) => setTimeout(resolve, 150));
+      }
+      return scrollY;
+    });
+    assert(scrolled > 0, 'the host page has scrolled');
+    // Back in view (out of it, the browser holds the frame's animation), it goes on.
+    await page.evaluate(() => scrollTo(0, 0));
+    const frameNow = await frame.evaluate(() => Number(document.getElementById('screen').dataset.frame));
+    await frame.waitForFunction((f) => Number(document.getElementById('screen').dataset.frame) > f + 10, frameNow);
+    assert.strictEqual(await frame.evaluate(() => document.getElementById('screen').dataset.exitStatus), undefined,
+                       'the intro goes on');
+    assert.strictEqual((await buttonBox(frame)).shown, false, 'no full-screen button where the frame may not go full screen');
+    // The keyboard's way in: Tab moves the focus into the frame, to the picture, and a key ends it.
+    await page.keyboard.press('Tab');
+    assert.strictEqual(await frame.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.press('x');
+    assert.strictEqual(await exitStatus(frame), 0);
+    assert((await screenPixels(frame)).rgb.equals(textScreen(closingLines)), 'the closing text');
+    // Played again, a click ends it.
+    await frame.click('#play');
+    await frame.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1 &&
+                                      document.getElementById('screen').dataset.exitStatus === undefined);
+    await frame.click('#screen');
+    assert.strictEqual(await exitStatus(frame), 0);
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  } finally {
+    other.server.close();
+  }
+});
+
+// Synthetic key presses, as the browser's own keys arrive: whether the page prevented what the
+// browser does with them, and whether the intro took them.
+test('during the animation the browser keeps its own keys: reload, zoom, address bar, tabs, Tab; other keys are the intro\'s', async () => {
+  const page = await openPage();
+  const cases = [
+    {code: 'F5', key: 'F5'}, {code: 'KeyR', key: 'r', ctrlKey: true}, {code: 'Equal', key: '=', ctrlKey: true},
+    {code: 'Minus', key: '-', ctrlKey: true}, {code: 'Digit0', key: '0', ctrlKey: true}, {code: 'KeyL', key: 'l', ctrlKey: true},
+    {code: 'KeyT', key: 't', ctrlKey: true}, {code: 'Tab', key: 'Tab'}, {code: 'ArrowLeft', key: 'ArrowLeft', altKey: true},
+  ];
+  for (const keys of cases) {
+    const prevented = await page.evaluate((keys) => !window.dispatchEvent(new KeyboardEvent('keydown', {...keys, cancelable: true, bubbles: true})), keys);
+    assert.strictEqual(prevented, false, `${JSON.stringify(keys)} is left to the browser`);
+  }
+  const frame = Number(await page.evaluate(() => document.getElementById('screen').dataset.frame));
+  await page.waitForFunction((f) => Number(document.getElementById('screen').dataset.frame) > f + 5, frame);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus), undefined, 'the intro goes on');
+  const taken = await page.evaluate(() => !window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyX', key: 'x', cancelable: true, bubbles: true})));
+  assert.strictEqual(taken, true, 'x is the intro\'s');
+  assert.strictEqual(await exitStatus(page), 0);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('after the end the closing text is text: in the accessibility tree, announced once, selected and copied whole; the canvas says what it shows', async () => {
+  const context = await browser.newContext({viewport: {width: 1000, height: 700}, permissions: ['clipboard-read', 'clipboard-write']});
+  const page = await context.newPage();
+  watch(page);
+  await page.addInitScript(() => {
+    window.textWritten = 0;  // how often the live region's text changes
+    addEventListener('DOMContentLoaded', () => {
+      new MutationObserver(() => ++window.textWritten).observe(document.getElementById('text'), {childList: true, characterData: true, subtree: true});
+    });
+  });
+  await page.goto(site.url);
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+  const session = await context.newCDPSession(page);
+  const tree = async () => (await session.send('Accessibility.getFullAXTree')).nodes.filter((n) => !n.ignored);
+  const canvasName = async () => (await tree()).find((n) => n.role.value === 'image').name.value;
+  assert.match(await canvasName(), /press any key/);
+  await page.keyboard.press('Enter');
+  assert.strictEqual(await exitStatus(page), 0);
+  await page.setViewportSize({width: 800, height: 800});  // laid out again, not written again
+  await page.waitForTimeout(100);
+  const nodes = await tree();
+  const spoken = nodes.filter((n) => n.role.value === 'StaticText').map((n) => n.name.value).join('\n');
+  for (const line of [closingText[0], closingText[16]]) assert(spoken.includes(line), `"${line}" in the accessibility tree's text: ${spoken}`);
+  assert(nodes.some((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value === 'polite')), 'a live region');
+  assert.strictEqual(await page.evaluate(() => window.textWritten), 1, 'the text is written (and announced) once');
+  assert.match(await canvasName(), /ended: its closing text/);
+  await page.mouse.click(500, 300);  // on the text: nothing but the text to take the keys
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Control+c');
+  const copied = (await page.evaluate(() => navigator.clipboard.readText())).replace(/\r/g, '').replace(/^\n+|\n+$/g, '');
+  assert.strictEqual(copied, closingText.join('\n'));
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});
+
+test('with less motion asked for: the first frame held still, with a Play button that starts the animation', async () => {
+  const page = await openPage(site.url, {viewport: {width: 1000, height: 700}, reducedMotion: 'reduce'});
+  assert.strictEqual(matchingFrame((await screenPixels(page)).rgb), 0, 'the first golden frame');
+  await page.waitForTimeout(2000);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('screen').dataset.frame), '1', 'held for two seconds');
+  assert.strictEqual(matchingFrame((await screenPixels(page)).rgb), 0, 'still the first golden frame');
+  assert.strictEqual((await buttonBox(page, 'play')).shown, true, 'Play is shown');
+  await keepScreenshot(page, 'reduced-motion');
+  await page.click('#play');
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 20);
+  assert.notStrictEqual(matchingFrame((await screenPixels(page)).rgb), -1);
+  assert.strictEqual((await buttonBox(page, 'play')).shown, false);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'screen', 'the keys go to the intro');
+  await page.keyboard.press('Enter');
+  assert.strictEqual(await exitStatus(page), 0);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('a touch beside the picture shows the full-screen button and is no key press; a tap on the picture is', async () => {
+  const context = await browser.newContext({viewport: {width: 1000, height: 770}, hasTouch: true});
+  const page = await context.newPage();
+  watch(page);
+  await page.goto(site.url);
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1);
+  await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('away'));  // the first seconds over
+  assert.strictEqual((await buttonBox(page)).shown, false);
+  await page.touchscreen.tap(500, 5);  // in the bar above the picture, too low for the button
+  assert.strictEqual((await buttonBox(page)).shown, true, 'shown by the touch');
+  assert.strictEqual(await page.evaluate(() => document.getElementById('screen').dataset.exitStatus), undefined);
+  await page.touchscreen.tap(500, 385);
+  assert.strictEqual(await exitStatus(page), 0);
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
 });

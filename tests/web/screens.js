@@ -7,7 +7,7 @@ const fs = require('fs');
 const path = require('path');
 const {PNG} = require('pngjs');
 
-const {closingLines} = require('./closing_text');
+const {closingText, closingLines} = require('./closing_text');
 
 // The 255 frames of the loop as the core composes them, 64,000 palette indices each; frame n
 // (from 1) is frames[(n - 1) % 255].
@@ -107,11 +107,16 @@ function inside(box, x, y) {
   return box && x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
 }
 
+// In one of the boxes of a list.
+function insideAny(boxes, x, y) {
+  return boxes.some((box) => inside(box, x, y));
+}
+
 // A screenshot of the whole canvas against the plan's drawing of one frame at place: the device
-// pixels that differ from it (black outside place, except in the box `skip`, where the button
-// is), and of those the ones off the window's rule: a pixel in a device row and column that no
-// edge of a picture pixel crosses must have its picture pixel's colour, one in a row or column
-// that an edge crosses a colour between those of the pixels it shares.
+// pixels that differ from it (black outside place, except in the boxes of `skip`, where the
+// buttons are), and of those the ones off the window's rule: a pixel in a device row and column
+// that no edge of a picture pixel crosses must have its picture pixel's colour, one in a row or
+// column that an edge crosses a colour between those of the pixels it shares.
 function pictureMismatch(shot, place, expected, indices, colours, skip) {
   // The picture pixels over each device column (or row) of place: one, or two where an edge
   // crosses it (edges lie at k * size / source).
@@ -127,7 +132,7 @@ function pictureMismatch(shot, place, expected, indices, colours, skip) {
   const d = shot.data;
   for (let y = 0; y < shot.height; ++y) {
     for (let x = 0; x < shot.width; ++x) {
-      if (inside(skip, x, y)) continue;
+      if (insideAny(skip, x, y)) continue;
       const at = (y * shot.width + x) * 4;
       if (!inside(place, x, y)) {
         if (d[at] || d[at + 1] || d[at + 2]) { ++off; ++offRule; }
@@ -161,7 +166,7 @@ function pictureMismatch(shot, place, expected, indices, colours, skip) {
 //   row (column) through its middle, from a device pixel before it to one after; the largest
 //   difference of any length;
 // - stray: device pixels not black whose centre is over paper or outside place (but not in the
-//   box skip, where the button is).
+//   boxes of skip, where the buttons are).
 function textMeasure(shot, place, ink, skip) {
   const d = shot.data;
   const across = place.width / 640;
@@ -234,7 +239,7 @@ function textMeasure(shot, place, ink, skip) {
   for (let y = 0; y < shot.height; ++y) {
     const ty = Math.floor((y + 0.5 - place.y) / down);
     for (let x = 0; x < shot.width; ++x) {
-      if (!lit(x, y) || inside(skip, x, y)) continue;
+      if (!lit(x, y) || insideAny(skip, x, y)) continue;
       const tx = Math.floor((x + 0.5 - place.x) / across);
       if (tx < 0 || tx >= 640 || ty < 0 || ty >= 400 || !ink[ty * 640 + tx]) ++stray;
     }
@@ -242,15 +247,17 @@ function textMeasure(shot, place, ink, skip) {
   return {inkPixels, smeared, spread, widest, stray};
 }
 
-// The button's box in CSS pixels, and whether it is shown (Playwright's page or Puppeteer's).
-function buttonBox(page) {
-  return page.evaluate(() => {
-    const button = document.getElementById('fullscreen');
+// A button's box in CSS pixels, and whether it is shown (Playwright's page or Puppeteer's): the
+// full-screen button unless another id is given.
+function buttonBox(page, id = 'fullscreen') {
+  return page.evaluate((id) => {
+    const button = document.getElementById(id);
+    if (!button) return {shown: false};
     const r = button.getBoundingClientRect();
     const style = getComputedStyle(button);
-    return {shown: style.visibility === 'visible' && style.display !== 'none' && r.width > 0,
+    return {shown: style.visibility === 'visible' && style.display !== 'none' && Number(style.opacity) > 0 && r.width > 0,
             left: r.left, top: r.top, right: r.right, bottom: r.bottom};
-  });
+  }, id);
 }
 
 // A shown button and place (device pixels, ratio of them a CSS pixel) meet.
@@ -266,6 +273,38 @@ function deviceBox(box, ratio) {
   const x = Math.floor(box.left * ratio) - 1;
   const y = Math.floor(box.top * ratio) - 1;
   return {x, y, width: Math.ceil(box.right * ratio) + 1 - x, height: Math.ceil(box.bottom * ratio) + 1 - y};
+}
+
+// The canvas's own pixels in a box of it (the whole canvas unless given), as RGBA: what the page
+// drew, read from a copy (the page's own canvas is not for reading). Playwright's page or frame,
+// or Puppeteer's.
+async function canvasPixels(page, box = null) {
+  const rgba = await page.evaluate((box) => {
+    const canvas = document.getElementById('screen');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const reader = copy.getContext('2d', {willReadFrequently: true});
+    reader.drawImage(canvas, 0, 0);
+    const {x, y, width, height} = box || {x: 0, y: 0, width: copy.width, height: copy.height};
+    const data = reader.getImageData(x, y, width, height).data;
+    let bytes = '';
+    for (let i = 0; i < data.length; i += 8192) bytes += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+    return {width, height, bytes: btoa(bytes)};
+  }, box);
+  return {width: rgba.width, height: rgba.height, data: Buffer.from(rgba.bytes, 'base64')};
+}
+
+// "Play again" pressed: the frame numbers the page then draws, from the first, until the tenth.
+async function playAgain(page) {
+  await page.evaluate(() => {
+    window.drawn = [];
+    new MutationObserver(() => window.drawn.push(document.getElementById('screen').dataset.frame))
+        .observe(document.getElementById('screen'), {attributes: true, attributeFilter: ['data-frame']});
+  });
+  await page.click('#play');
+  await page.waitForFunction(() => window.drawn.some((n) => n !== undefined && Number(n) >= 10));
+  return (await page.evaluate(() => window.drawn)).filter((n) => n !== undefined).map(Number);
 }
 
 // The checks of a page's screenshots (taken by capture, a PNG) against the core's frames and the
@@ -284,8 +323,13 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
     if (shot.width !== width || shot.height !== height) {
       throw new Error(`a screenshot of ${shot.width}x${shot.height}, not the device's ${width}x${height} pixels`);
     }
-    const ratio = width / await page.evaluate(() => innerWidth);
-    return {png, shot, skip: deviceBox(await buttonBox(page), ratio)};
+    const ratio = await page.evaluate(() => devicePixelRatio);
+    const skip = [];
+    for (const id of ['fullscreen', 'play']) {
+      const box = deviceBox(await buttonBox(page, id), ratio);
+      if (box) skip.push(box);
+    }
+    return {png, shot, skip};
   };
   return {
     // The animation against the plan's drawing of each frame that can be on screen while the
@@ -316,5 +360,5 @@ function screenChecks({frames, scale, ink, screenshotDir}) {
   };
 }
 
-module.exports = {closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk, pictureMismatch, textMeasure, buttonBox,
-                  meets, screenChecks};
+module.exports = {closingText, closingLines, coreFrames, windowScale, pictureLayout, textPlace, decodePng, textInk,
+                  pictureMismatch, textMeasure, buttonBox, meets, deviceBox, canvasPixels, playAgain, screenChecks};

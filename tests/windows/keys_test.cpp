@@ -1,4 +1,5 @@
-// keys_test.cpp -- the Windows program's key words: a key's place with its layout's character.
+// keys_test.cpp -- the Windows program's key words: a key's place with its layout's character;
+// the break among a window's keys.
 #include "platform/windows/keys.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,31 @@ TEST(TypedKeyWord, ConsoleRecordsCarryPlaceAndCharacter) {
     for (const TypedCase& c : cases) {
         EXPECT_EQ(typed_key_word(c.make, c.extended, c.modifiers, c.character), c.word)
             << std::hex << "make " << int{c.make} << " character " << c.character;
+    }
+}
+
+TEST(WindowBreakKey, CtrlWithTheKeyThatTypesCAndCtrlBreak) {
+    const struct {
+        const char* what;
+        unsigned virtual_key;  // as the layout reports the key (its make code does not count)
+        uint16_t modifiers;
+        bool brk;
+    } cases[] = {
+        {"Ctrl+C on QWERTY (make 2Eh)", vk_c, pc_ctrl, true},
+        {"Ctrl+C on Dvorak (the key at make 17h types C)", vk_c, pc_ctrl, true},
+        {"Ctrl+C on AZERTY, with Shift and Caps Lock", vk_c, pc_ctrl | pc_shift | pc_caps_lock, true},
+        {"Ctrl+J on Dvorak (at QWERTY's C place, make 2Eh)", 'J', pc_ctrl, false},
+        {"AltGr+C (Windows reports Ctrl+Alt): a character, as on Polish", vk_c, pc_ctrl | pc_alt, false},
+        {"Ctrl+Alt+C: the same as AltGr+C to Windows", vk_c, pc_ctrl | pc_alt | pc_shift, false},
+        {"C alone", vk_c, 0, false},
+        {"Alt+C", vk_c, pc_alt, false},
+        {"Ctrl+Break (VK_CANCEL)", vk_cancel, pc_ctrl, true},
+        {"Ctrl+Break with AltGr held", vk_cancel, pc_ctrl | pc_alt, true},
+        {"Ctrl+Pause as some drivers report it", vk_pause, pc_ctrl, true},
+        {"Pause alone is no break", vk_pause, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window_break_key(c.virtual_key, c.modifiers), c.brk) << c.what;
     }
 }
 

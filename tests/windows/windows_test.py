@@ -30,9 +30,12 @@ WINDOW_NAME = "^Zorvane Net$"
 ROWS = 25
 CLOSING_PANE = CLOSING_LINES + [""] * (ROWS - len(CLOSING_LINES))
 BREAK_PANE = ["^C"] + [""] * (ROWS - 1)
-# The DLLs every 64-bit Windows has, of those a program like this one may import.
-WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll", "advapi32.dll",
-                "shell32.dll", "ole32.dll", "ntdll.dll"}
+# The DLLs the program imports: those every Windows has, and nothing of a thread runtime.
+WINDOWS_DLLS = {"gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll", "winmm.dll"}
+# Functions that scanners weigh against an unsigned download (a posix thread runtime brings them).
+SUSPECT_IMPORTS = {"SuspendThread", "GetThreadContext", "SetThreadContext", "ResumeThread", "VirtualProtect",
+                   "OpenProcess"}
+LARGEST_EXE = 300 * 1024  # bytes, stripped
 
 
 def wine_environment(args, display=None):
@@ -58,7 +61,7 @@ class Pane:
     records wine's status (the program's) and writes nothing; redirect: its standard output's
     file."""
 
-    def __init__(self, args, display, redirect=None, extra_env=()):
+    def __init__(self, args, display, redirect=None, extra_env=(), arguments=(), program=None):
         self.server = "zorvane-win-%d-%s" % (os.getpid(), args.case)
         self.status_file = os.path.join(args.work, "status")
         if os.path.exists(self.status_file):
@@ -68,8 +71,9 @@ class Pane:
         self.modes = [os.path.join(args.work, "mode-" + when) for when in ("before", "after")]
         # Ctrl+C in the pane reaches the whole foreground group; the shell waits it out. The
         # terminal's mode is recorded before and after.
+        command = " ".join(shlex.quote(word) for word in (program or [args.exe]) + list(arguments))
         script = "trap : INT; stty -g > %s; env %s wine %s%s; s=$?; stty -g > %s; echo $s > %s; exec sleep 600" % (
-            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env), shlex.quote(args.exe), out,
+            shlex.quote(self.modes[0]), " ".join(shlex.quote(e) for e in env), command, out,
             shlex.quote(self.modes[1]), shlex.quote(self.status_file))
         self.tmux("new-session", "-d", "-x", "80", "-y", str(ROWS), "sh", "-c", script)
         self.tmux("set-option", "-g", "window-size", "manual")
@@ -206,6 +210,32 @@ def picture(args, display, pane, window):
     key(display, window, "Return")
 
 
+def helper_keys(vk, scan):
+    """Ctrl with virtual key vk at make code scan, as Windows sends them (SendInput inside Wine):
+    Wine's X keyboard gives a QWERTY key's scan code whatever the layout, so xdotool cannot."""
+    def send(args, display, pane, window):
+        x(display, "xdotool", "windowactivate", "--sync", window, check_status=False)
+        result = subprocess.run(["wine", args.helper, "send", vk, scan], env=wine_environment(args, display),
+                                capture_output=True, timeout=60)
+        check(result.returncode == 0, "input-helper send: status %d: %s"
+              % (result.returncode, result.stderr.decode(errors="replace")))
+    return send
+
+
+def system_command(args, display, command):
+    result = subprocess.run(["wine", args.helper, "command", command], env=wine_environment(args, display),
+                            capture_output=True, timeout=60)
+    check(result.returncode == 0, "input-helper command %s: %s" % (command, result.stderr.decode(errors="replace")))
+
+
+def typed_in_menu_loop(args, display, pane, window):
+    """A key typed in the console while the window's menu is open: the window closes from
+    inside Windows' loop, which ends first."""
+    system_command(args, display, "F100")
+    time.sleep(1.5)
+    pane.tmux("send-keys", "Up")
+
+
 def close_by_window_manager(args, display, pane, window):
     """Alt+F4 through XTEST: openbox's close, a WM_DELETE_WINDOW to the window."""
     x(display, "xdotool", "windowactivate", "--sync", window, check_status=False)
@@ -223,6 +253,12 @@ PANE_CASES = {
     "ctrl_break": (lambda args, display, pane, window: key(display, window, "ctrl+Pause"), 255, BREAK_PANE),
     "pane_ctrl_c": (lambda args, display, pane, window: pane.tmux("send-keys", "C-c"), 255, BREAK_PANE),
     "close": (close_by_window_manager, 0, CLOSING_PANE),
+    # Dvorak: the key that types C lies at make code 17h (QWERTY's I), J at 2Eh (QWERTY's C)
+    "dvorak_ctrl_c": (helper_keys("43", "17"), 255, BREAK_PANE),
+    "dvorak_ctrl_j": (helper_keys("4A", "2E"), 0, CLOSING_PANE),
+    # AltGr, which Windows reports as Ctrl+Alt: AltGr+C types a character (Polish ć), no break
+    "altgr_c": (lambda args, display, pane, window: key(display, window, "ctrl+alt+c"), 0, CLOSING_PANE),
+    "menu_typed": (typed_in_menu_loop, 0, CLOSING_PANE),
     # standard output to a file: the text on the console all the same, the file empty
     "redirected": (lambda args, display, pane, window: key(display, window, "space"), 0, CLOSING_PANE),
 }
@@ -255,32 +291,120 @@ def pane_case(args, display):
         pane.close()
 
 
-def pace(args, display):
-    """Frames over 3 s of the test's own clock, from the counts the program reports (every 35th
-    frame) on standard error; pace_coarse: timed as without the high-resolution timer. Without a
-    terminal Wine gives it no console: its closing text goes to standard output, in UTF-8."""
-    env = dict(wine_environment(args, display), INTRO_FRAME_LOG="1")
-    if args.case == "pace_coarse":
-        env["INTRO_COARSE_TIMER"] = "1"  # as on a Windows without the high-resolution timer
-    process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=env)
-    reports = []
-    other = []
+def menu_loop(args, display):
+    """The window's system menu open (Windows' own loop, which keeps the program's messages from
+    it until the menu closes): the frames go on at the pace all the while."""
+    log = FrameLog(args, display)
+    try:
+        window = log.window(display)
+        system_command(args, display, "F100")
+        opened = time.monotonic()
+        time.sleep(4.0)
+        screenshot(display, "root", os.path.join(args.work, "menu.png"))
+        rate = log.rate(opened + 1.0, 2.0, "the system menu open")
+        check(abs(rate - 70.086) <= 70.086 * 0.05, "%.2f frames a second with the menu open" % rate)
+        # Escape closes the menu, and a second leaves the menu bar it leaves selected
+        for _ in range(2):
+            x(display, "xdotool", "key", "Escape")
+            time.sleep(0.5)
+        key(display, window, "Return")
+        log.finish()
+    finally:
+        log.stop()
 
-    def read_stderr():
-        for line in process.stderr:
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def mintty(args, display):
+    """As Git Bash's mintty starts it without ConPTY: standard input and output on pipes named as
+    an MSYS pseudo-terminal's (input-helper makes them, in the pane), beside a console (there
+    hidden, here the pane). The carriage return typed on the input pipe ends it; the seventeen
+    lines come on the output pipe, in UTF-8, and the console shows none of them."""
+    out = os.path.join(args.work, "pty-out.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    pane = Pane(args, display, program=[args.helper, "pty", windows_path(out), windows_path(args.exe)])
+    try:
+        find_window(display, pane.running, lambda: "\n".join(pane.lines()))
+        status = pane.finish()
+        shown = pane.lines()
+    finally:
+        pane.close()
+    written = open(out, "rb").read() if os.path.exists(out) else b""
+    check(status == 0, "status %d; the pipe holds %r; the pane shows:\n%s" % (status, written, "\n".join(shown)))
+    expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
+    check(written == expected, "the pty's pipe holds %r" % written)
+    check(not any(line in shown for line in CLOSING_LINES if line.strip()), "the console shows:\n%s" % "\n".join(shown))
+    print("a key typed on the pty's pipe ended it; its %d bytes: the closing text in UTF-8" % len(written))
+
+
+class FrameLog:
+    """The program without a terminal (Wine gives it no console: its closing text goes to standard
+    output, in UTF-8), reporting every 35th frame on standard error with the time it came."""
+
+    def __init__(self, args, display, extra_env=()):
+        env = dict(wine_environment(args, display), INTRO_FRAME_LOG="1", **dict(extra_env))
+        self.process = subprocess.Popen(["wine", args.exe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env)
+        self.reports = []
+        self.other = []
+        self.output = []
+        self.readers = [threading.Thread(target=self.read_stderr, daemon=True),
+                        threading.Thread(target=lambda: self.output.append(self.process.stdout.read()), daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def read_stderr(self):
+        for line in self.process.stderr:
             text = line.decode(errors="replace")
             if text.startswith("frames "):
-                reports.append((time.monotonic(), int(text.split()[1])))
+                self.reports.append((time.monotonic(), int(text.split()[1])))
             else:
-                other.append(text)
-    reader = threading.Thread(target=read_stderr, daemon=True)
-    reader.start()
-    output = []
-    out_reader = threading.Thread(target=lambda: output.append(process.stdout.read()), daemon=True)
-    out_reader.start()
+                self.other.append(text)
+
+    def window(self, display):
+        return find_window(display, lambda: self.process.poll() is None, lambda: "".join(self.other))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def finish(self):
+        """Waits for the end; checks status 0 and the closing text."""
+        try:
+            status = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within 30 s")
+        for reader in self.readers:
+            reader.join(timeout=5)
+        check(status == 0, "status %d; stderr:\n%s" % (status, "".join(self.other)))
+        expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
+        written = self.output[0] if self.output else b""
+        check(written == expected, "standard output: %r" % written)
+        print("no console: the closing text on standard output")
+
+    def rate(self, start_at, seconds, what):
+        """Frames a second over seconds from the first report at or after start_at."""
+        check(self.reports, "no frame reports on stderr")
+        start = next((r for r in self.reports if r[0] >= start_at), None)
+        end = next((r for r in self.reports if start and r[0] >= start[0] + seconds), None)
+        check(end is not None, "%s, frame reports stop: %r" % (what, self.reports[-3:]))
+        rate = (end[1] - start[1]) / (end[0] - start[0])
+        print("%s, %.2f frames a second (%d frames in %.3f s)" % (what, rate, end[1] - start[1], end[0] - start[0]))
+        return rate
+
+
+def pace(args, display):
+    """Frames over 3 s of the test's own clock, from the counts the program reports (every 35th
+    frame) on standard error; pace_coarse: timed as without the high-resolution timer."""
+    # INTRO_COARSE_TIMER: as on a Windows without the high-resolution timer
+    log = FrameLog(args, display, [("INTRO_COARSE_TIMER", "1")] if args.case == "pace_coarse" else [])
+    process = log.process
     try:
-        window = find_window(display, lambda: process.poll() is None, lambda: "".join(other))
+        window = log.window(display)
         time.sleep(4.5)
         # Stopped for a second (as a busy machine or a debugger may hold it), it goes on from the
         # frame it was at: no burst of frames to make up for the second lost.
@@ -291,23 +415,11 @@ def pace(args, display):
         resumed = time.monotonic()
         time.sleep(2.0)
         key(display, window, "Return")
-        status = process.wait(timeout=30)
+        log.finish()
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    reader.join(timeout=5)
-    out_reader.join(timeout=5)
-    check(status == 0, "status %d; stderr:\n%s" % (status, "".join(other)))
-    expected = b"".join(line.encode() + b"\r\n" for line in CLOSING_LINES)
-    check(output and output[0] == expected, "standard output: %r" % (output[0] if output else b""))
-    print("no console: the closing text on standard output")
-    check(reports, "no frame reports on stderr")
-    start = next(r for r in reports if r[0] >= reports[0][0] + 1.0)
-    end = next((r for r in reports if r[0] >= start[0] + 3.0), None)
-    check(end is not None, "frame reports stop early: %r" % reports[-3:])
-    rate = (end[1] - start[1]) / (end[0] - start[0])
-    print("%.2f frames a second (%d frames in %.3f s)" % (rate, end[1] - start[1], end[0] - start[0]))
+        log.stop()
+    reports = log.reports
+    rate = log.rate(reports[0][0] + 1.0, 3.0, "running")
     check(abs(rate - 70.086) <= 70.086 * 0.03, "pace of %.2f frames a second, expected 70.086 +-3%%" % rate)
     before = [r for r in reports if r[0] < stopped][-1]
     after = next(r for r in reports if r[0] >= resumed + 1.0)
@@ -367,13 +479,88 @@ def console_fails(args, display):
     print("status 101: the closing text could not be written")
 
 
+def imported(objdump, exe):
+    """The DLLs and the functions of each that an .exe imports, from objdump's import tables."""
+    dump = subprocess.run([objdump, "-p", exe], check=True, capture_output=True, text=True).stdout
+    tables = {}
+    dll = None
+    for line in dump.split("\n"):
+        named = re.match(r"\s*DLL Name: (\S+)", line)
+        if named:
+            dll = named.group(1).lower()
+            tables[dll] = set()
+            continue
+        function = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\w+)$", line)
+        if dll is not None and function:
+            tables[dll].add(function.group(1))
+        elif not line.strip() and dll is not None and tables[dll]:
+            dll = None  # the blank line after a DLL's functions
+    return tables
+
+
+def command_line(args, display):
+    """--help, -h, /? and --version answer on standard output with no display (no window could
+    open) and status 0; any other argument is one line on standard error naming it, status 2.
+    Started in a console (a tmux pane), /? writes the help there."""
+    def run(*arguments):
+        result = subprocess.run(["wine", args.exe] + list(arguments), stdin=subprocess.DEVNULL,
+                                capture_output=True, env=wine_environment(args), timeout=120)
+        return (result.returncode, result.stdout.decode(errors="replace").replace("\r\n", "\n"),
+                result.stderr.decode(errors="replace").replace("\r\n", "\n"))
+
+    status, help_text, err = run("--help")
+    check(status == 0 and err == "", "--help: status %d, standard error %r" % (status, err))
+    for told in ("Usage: zorvane-intro [--help | /? | --version]\n", "Zorvane Net intro", "any key",
+                 "Alt+Enter, F11", "Ctrl+C, Ctrl+Break", "a window of its own", "\nExit status:\n",
+                 "\n  1    the window could not be opened\n", "\n  2    ", "\n  255  ", "README.txt"):
+        check(told in help_text, "--help does not tell %r:\n%s" % (told, help_text))
+    for same in ("-h", "/?"):
+        check(run(same) == (0, help_text, ""), "%s: not --help's answer: %r" % (same, run(same)))
+    answer = run("--version")
+    check(answer == (0, "zorvane-intro %s\n" % args.version, ""), "--version: %r" % (answer,))
+    for arguments, named in ((["--bogus"], "--bogus"), (["/x"], "/x"), (["--help", "extra"], "extra")):
+        answer = run(*arguments)
+        check(answer == (2, "", 'zorvane-intro: unknown argument "%s"; try zorvane-intro --help\n' % named),
+              "%s: %r" % (" ".join(arguments), answer))
+    print("--help, -h and /? the help (%d lines), --version its version, others status 2"
+          % help_text.count("\n"))
+
+    pane = Pane(args, display, arguments=["/?"])
+    try:
+        status = pane.finish()
+        shown = pane.lines()
+    finally:
+        pane.close()
+    last = [line for line in help_text.split("\n") if line][-15:]  # what a 25-row pane keeps of it
+    check(status == 0 and all(line in shown for line in last),
+          "status %d; the pane shows:\n%s" % (status, "\n".join(shown)))
+    print("/? in a console: the help there, status 0")
+
+
 def imports(args):
-    dump = subprocess.run([args.objdump, "-p", args.exe], check=True, capture_output=True, text=True).stdout
-    dlls = re.findall(r"DLL Name: (\S+)", dump)
-    check(dlls, "objdump found no imported DLLs")
-    foreign = [d for d in dlls if d.lower() not in WINDOWS_DLLS]
-    check(not foreign, "the program imports DLLs Windows does not have: %s" % ", ".join(foreign))
-    print("imports %s; %d bytes" % (", ".join(dlls), os.path.getsize(args.exe)))
+    """Only Windows' own DLLs, none of the suspect functions; at most 300 KB stripped, the large
+    icon stored as PNG, and a manifest that asks for no elevation."""
+    tables = imported(args.objdump, args.exe)
+    check(tables, "objdump found no imported DLLs")
+    foreign = sorted(set(tables) - WINDOWS_DLLS)
+    check(not foreign, "the program imports DLLs beyond Windows' own: %s" % ", ".join(foreign))
+    functions = set().union(*tables.values())
+    check(len(functions) > 50, "objdump's import tables were not read: %d functions" % len(functions))
+    suspect = sorted(functions & SUSPECT_IMPORTS)
+    check(not suspect, "the program imports %s" % ", ".join(suspect))
+    print("imports %d functions of %s, none of %s" % (len(functions), ", ".join(sorted(tables)),
+                                                      ", ".join(sorted(SUSPECT_IMPORTS))))
+    stripped = os.path.join(args.work, "stripped.exe")
+    strip = os.path.join(os.path.dirname(args.objdump), os.path.basename(args.objdump).replace("objdump", "strip"))
+    subprocess.run([strip, "-o", stripped, args.exe], check=True, timeout=60)
+    size = os.path.getsize(stripped)
+    check(size <= LARGEST_EXE, "the program is %d bytes stripped, over %d" % (size, LARGEST_EXE))
+    with open(stripped, "rb") as f:
+        image = f.read()
+    check(b"\x89PNG\r\n\x1a\n" in image, "no PNG in the program: the large icon is a bitmap")
+    check(re.search(rb'requestedExecutionLevel level="asInvoker"', image), "the manifest asks for no asInvoker level")
+    print("%d bytes stripped (at most %d), the large icon a PNG, requestedExecutionLevel asInvoker"
+          % (size, LARGEST_EXE))
 
 
 def zip_contents(args):
@@ -429,6 +616,12 @@ def run_case(args):
                 pace(args, server.display)
             elif args.case == "console_fails":
                 console_fails(args, server.display)
+            elif args.case == "menu_loop":
+                menu_loop(args, display=server.display)
+            elif args.case == "mintty":
+                mintty(args, server.display)
+            elif args.case == "command_line":
+                command_line(args, server.display)
             elif args.case == "own_console":
                 own_console(args, server.display)
             elif args.case in PANE_CASES:
@@ -449,6 +642,7 @@ def main():
     parser.add_argument("--build")
     parser.add_argument("--version")
     parser.add_argument("--objdump")
+    parser.add_argument("--helper")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     return run_checked(args.case, run_case, args)

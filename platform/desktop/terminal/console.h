@@ -62,6 +62,10 @@ bool tty_wait_for_foreground();
 // Input not yet read stays for whoever reads the terminal next.
 void tty_restore();
 
+// What a display changed beyond the terminal's mode, given back by give_back (safe in a signal
+// handler) wherever the terminal is: the way out, a stop, an ending signal. nullptr for nothing.
+void tty_set_give_back(void (*give_back)());
+
 // Bytes that give the screen back (a display drawing in the terminal leaves its screen with
 // them), written once on the way out or to a stop, before the mode is restored, from signal
 // handlers too; set again when the screen is taken back. nullptr for none. False, with none

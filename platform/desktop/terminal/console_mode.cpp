@@ -22,6 +22,7 @@ constexpr double give_back_seconds = 1.0;
 
 char restore_bytes[tty_most_restore_bytes + 1];
 volatile sig_atomic_t restore_length = 0;
+void (*volatile display_gives_back)() = nullptr;  // tty_set_give_back's
 volatile sig_atomic_t screen_shown = 0;  // the restore bytes are still to be written
 
 void unlock() {
@@ -83,6 +84,9 @@ void take() {
 
 // Safe in a signal handler.
 void tty_give_back() {
+    if (void (*const display_give_back)() = display_gives_back) {
+        display_give_back();
+    }
     const sig_atomic_t length = restore_length;
     std::atomic_signal_fence(std::memory_order_acquire);
     if (length > 0 && screen_shown) {
@@ -168,6 +172,10 @@ void tty_restore() {
     tty_give_back();
     wanted = 0;
     restore_length = 0;
+}
+
+void tty_set_give_back(void (*give_back)()) {
+    display_gives_back = give_back;
 }
 
 bool tty_set_restore_bytes(const char* bytes) {

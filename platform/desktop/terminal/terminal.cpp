@@ -304,4 +304,4 @@ void tty_close() {
 }  // namespace
 
 const Display tty_display = {"terminal", "cannot draw in the terminal", nullptr, tty_open, tty_show,
-                             tty_poll,   tty_close,                     tty_resume};
+                             tty_poll,   tty_close,                     tty_resume, nullptr};
