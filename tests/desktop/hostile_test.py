@@ -273,6 +273,13 @@ def terminfo_case(args):
             print("%s (%s): %s; the terminal's mode given back" % (name, capability, how))
 
 
+def seconds_to_end(process, since):
+    """Seconds from since until process ended, waiting at most 6 s."""
+    while process.poll() is None and time.monotonic() - since < 6:
+        time.sleep(0.05)
+    return time.monotonic() - since
+
+
 def stalled_case(args):
     """The terminal read for 3 s, then not at all (a stalled link, a paused emulator): each ending
     ends within 3 s, and gives the mode back."""
@@ -287,9 +294,7 @@ def stalled_case(args):
                 os.write(master, b"x")
             else:
                 os.kill(intro.pid, end)
-            while intro.poll() is None and time.monotonic() - asked < 6:
-                time.sleep(0.05)
-            took = time.monotonic() - asked
+            took = seconds_to_end(intro, asked)
             check(intro.poll() is not None and took <= 3.0,
                   "%s with a terminal that stopped reading: %s after %.1f s" % (
                       what, "ended" if intro.poll() is not None else "still running", took))
@@ -317,9 +322,7 @@ def hangup_case(args):
             still_running("before the hang-up", intro)
             os.close(master)
             closed = time.monotonic()
-            while intro.poll() is None and time.monotonic() - closed < 6:
-                time.sleep(0.05)
-            took = time.monotonic() - closed
+            took = seconds_to_end(intro, closed)
             check(intro.poll() is not None and took <= 3.0,
                   "the terminal closed, SIGHUP %s: %s after %.1f s" % (
                       how, "ended" if intro.poll() is not None else "still running", took))

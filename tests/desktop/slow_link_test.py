@@ -217,19 +217,25 @@ class Far:
         os.close(self.master)
 
 
+def stop_in_shell(args, far):
+    """The intro started from the far end's shell, its picture shown args.warm seconds, then
+    stopped with Ctrl+Z (the shell has the terminal)."""
+    check(far.wait_for(b"$ ", 30) is not None, "no shell prompt: %r" % far.seen[-300:])
+    os.write(far.master, far.command.encode() + b"\r")
+    check(far.wait_for(b"\x1b[?1049h", 30) is not None, "no picture's screen")
+    far.read(args.warm)
+    offset = len(far.seen)
+    os.write(far.master, b"\x1a")
+    check(far.wait_for(b"Stopped", 10, offset) is not None, "not stopped: %r" % far.seen[-300:])
+    far.read(1.0)
+
+
 def stop_case(args, sshd):
     """Ctrl+Z at the far end while answers to the intro's requests are on their way back: the
     shell that takes the terminal reads none of them as typed (the intro drops them first)."""
     far = Far(args, sshd, "kitty", shell=True)
     try:
-        check(far.wait_for(b"$ ", 20) is not None, "no shell prompt: %r" % far.seen[-300:])
-        os.write(far.master, far.command.encode() + b"\r")
-        check(far.wait_for(b"\x1b[?1049h", 20) is not None, "no picture's screen")
-        far.read(args.warm)
-        offset = len(far.seen)
-        os.write(far.master, b"\x1a")
-        check(far.wait_for(b"Stopped", 10, offset) is not None, "not stopped: %r" % far.seen[-300:])
-        far.read(1.0)
+        stop_in_shell(args, far)
         offset = len(far.seen)
         os.write(far.master, b"echo typed-$((6*7))\r")
         check(far.wait_for(b"typed-42\r\n", 10, offset) is not None,
@@ -331,14 +337,7 @@ def delay_case(args, sshd, way):
         far.close()
     far = Far(args, sshd, way, shell=True, rate=100000, delay=delay)
     try:
-        check(far.wait_for(b"$ ", 30) is not None, "no shell prompt: %r" % far.seen[-300:])
-        os.write(far.master, far.command.encode() + b"\r")
-        started(far, way)
-        far.read(args.warm)
-        offset = len(far.seen)
-        os.write(far.master, b"\x1a")
-        check(far.wait_for(b"Stopped", 10, offset) is not None, "not stopped: %r" % far.seen[-300:])
-        far.read(1.0)
+        stop_in_shell(args, far)
         offset = len(far.seen)
         os.write(far.master, b"fg\r")
         back = far.wait_for(b"\x1b[?1049h", 10, offset)

@@ -213,6 +213,29 @@ def kitty_case(args):
             terminal.close()
 
 
+def kitty_long_case(args):
+    """Real kitty with no window manager (nothing resizes its window) for a minute: screenshots
+    after 8, 20 and 60 s each show a frame, banner and all (it froze on an image without the
+    banner from about 19 s)."""
+    frames = golden_frames()
+    with Xvfb() as xvfb:
+        terminal = Terminal(args, xvfb, [
+            "kitty", "--config", "NONE", "-o", "background=#" + BACKGROUND,
+            "-o", "window_padding_width=0", "-o", "remember_window_size=no",
+            "-o", "initial_window_width=100c", "-o", "initial_window_height=30c"], "kitty")
+        try:
+            log = terminal.start()
+            started = time.monotonic()
+            check("terminal picture: kitty," in log, "kitty graphics not chosen: %r" % log)
+            for at in (8, 20, 60):
+                time.sleep(max(0.0, started + at - time.monotonic()))
+                terminal.check_picture(frames, lambda rgb: rgb, "kitty-%ds" % at)
+            terminal.press_key()
+            check(terminal.status() == 0, "status %d after a key" % terminal.status())
+        finally:
+            terminal.close()
+
+
 def sixel_box(cols, rows, scale):
     """Where xterm (6x13 cells, a border of 2 pixels) shows the picture at scale: centred in the
     text area above its last row, on whole cells."""
@@ -445,14 +468,14 @@ def ways_out_case(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "late", "ways_out",
+    parser.add_argument("case", choices=["kitty", "kitty_long", "xterm", "tmux", "answers", "late", "ways_out",
                                          "stop_while_asking"])
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    cases = {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case, "answers": answers_case,
+    cases = {"kitty": kitty_case, "kitty_long": kitty_long_case, "xterm": xterm_case, "tmux": tmux_case, "answers": answers_case,
              "late": late_case, "ways_out": ways_out_case, "stop_while_asking": stop_while_asking_case}
     return run_checked(args.case, cases[args.case], args)
 
