@@ -41,13 +41,13 @@ void animate(benchmark::State& state, const TtyWay* way, const Case& c) {
     }
     const auto& frames = loop();
     std::string out;
-    way->draw(frames[0].data(), out);
+    way->draw(frames[0].data(), out, SIZE_MAX);
     size_t next = 1;
     double bytes = 0;
     double drawn = 0;
     for (auto _ : state) {
         out.clear();
-        way->draw(frames[next].data(), out);
+        way->draw(frames[next].data(), out, SIZE_MAX);
         benchmark::DoNotOptimize(out.data());
         bytes += static_cast<double>(out.size());
         drawn += 1;

@@ -96,7 +96,8 @@ void write_failed(int error) {
 
 void write_runtime_error(const char* line, int length) {
     close_display();  // as for the break's line
-    std::fwrite(line, 1, static_cast<size_t>(length), stdout);
+    std::fflush(stdout);
+    tty_write_out(line, static_cast<size_t>(length));
 }
 
 const ProgramHelp desktop_help = {

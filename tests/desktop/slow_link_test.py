@@ -7,9 +7,11 @@ One way a run: slow_link_test.py WAY --intro ... --work ...   (WAY: kitty, sixel
 
 For a key and for Ctrl+C in turn, after the picture has run a few seconds: the closing text (or
 "^C") comes within LIMIT seconds of the key, and the intro's status is 0 (or 255). With kitty,
-also Ctrl+Z in an interactive shell: the shell reads nothing of the terminal's answers."""
+also Ctrl+Z in an interactive shell: the shell reads nothing of the terminal's answers.
+--case rate, delay, slow: the relay at other rates, each way delay seconds late (see each case)."""
 
 import argparse
+import collections
 import fcntl
 import os
 import pwd
@@ -44,12 +46,14 @@ QUESTIONS = re.compile(b"|".join(pattern.pattern for pattern, _ in ANSWERS))
 
 class Relay(threading.Thread):
     """Listens on 127.0.0.1 and joins the one connection it takes to target, passing what the
-    target sends at rate bytes a second and the other way at once."""
+    target sends at rate bytes a second and the other way at once; each way delay seconds late,
+    as a long link is."""
 
-    def __init__(self, target, rate):
+    def __init__(self, target, rate, delay=0.0):
         super().__init__(daemon=True)
         self.target = target
         self.rate = rate
+        self.delay = delay
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(1)
@@ -61,9 +65,14 @@ class Relay(threading.Thread):
         server = socket.create_connection(self.target)
         budget = 0.0
         last = time.monotonic()
+        # What is on its way, each way: (when it arrives, bytes).
+        to_client = collections.deque()
+        to_server = collections.deque()
         while not self.done:
             wanted = [client] + ([server] if budget >= 1 else [])
-            ready = select.select(wanted, [], [], 0.005)[0]
+            due = [q[0][0] for q in (to_client, to_server) if q]
+            wait = max(0.0, min([0.005] + [d - time.monotonic() for d in due]))
+            ready = select.select(wanted, [], [], wait)[0]
             now = time.monotonic()
             budget = min(budget + (now - last) * self.rate, self.rate * 0.01)
             last = now
@@ -72,13 +81,16 @@ class Relay(threading.Thread):
                     data = client.recv(65536)
                     if not data:
                         break
-                    server.sendall(data)
+                    to_server.append((now + self.delay, data))
                 if server in ready and budget >= 1:
                     data = server.recv(int(budget))
                     if not data:
                         break
                     budget -= len(data)
-                    client.sendall(data)
+                    to_client.append((now + self.delay, data))
+                for queue, peer in ((to_client, client), (to_server, server)):
+                    while queue and queue[0][0] <= now:
+                        peer.sendall(queue.popleft()[1])
             except OSError:
                 break
         client.close()
@@ -133,8 +145,8 @@ class Far:
     """ssh through the relay in a pseudo-terminal that the test reads as the terminal would,
     answering the questions it finds in the stream; the far side runs the intro."""
 
-    def __init__(self, args, sshd, way, shell=False):
-        self.relay = Relay(("127.0.0.1", sshd.port), RATE)
+    def __init__(self, args, sshd, way, shell=False, rate=RATE, delay=0.0):
+        self.relay = Relay(("127.0.0.1", sshd.port), rate, delay)
         self.relay.start()
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ,
@@ -205,19 +217,25 @@ class Far:
         os.close(self.master)
 
 
+def stop_in_shell(args, far):
+    """The intro started from the far end's shell, its picture shown args.warm seconds, then
+    stopped with Ctrl+Z (the shell has the terminal)."""
+    check(far.wait_for(b"$ ", 30) is not None, "no shell prompt: %r" % far.seen[-300:])
+    os.write(far.master, far.command.encode() + b"\r")
+    check(far.wait_for(b"\x1b[?1049h", 30) is not None, "no picture's screen")
+    far.read(args.warm)
+    offset = len(far.seen)
+    os.write(far.master, b"\x1a")
+    check(far.wait_for(b"Stopped", 10, offset) is not None, "not stopped: %r" % far.seen[-300:])
+    far.read(1.0)
+
+
 def stop_case(args, sshd):
     """Ctrl+Z at the far end while answers to the intro's requests are on their way back: the
     shell that takes the terminal reads none of them as typed (the intro drops them first)."""
     far = Far(args, sshd, "kitty", shell=True)
     try:
-        check(far.wait_for(b"$ ", 20) is not None, "no shell prompt: %r" % far.seen[-300:])
-        os.write(far.master, far.command.encode() + b"\r")
-        check(far.wait_for(b"\x1b[?1049h", 20) is not None, "no picture's screen")
-        far.read(args.warm)
-        offset = len(far.seen)
-        os.write(far.master, b"\x1a")
-        check(far.wait_for(b"Stopped", 10, offset) is not None, "not stopped: %r" % far.seen[-300:])
-        far.read(1.0)
+        stop_in_shell(args, far)
         offset = len(far.seen)
         os.write(far.master, b"echo typed-$((6*7))\r")
         check(far.wait_for(b"typed-42\r\n", 10, offset) is not None,
@@ -264,9 +282,115 @@ def case(args, way):
     check(not late, "%s: %s, more than %.1f s" % (way, " and ".join(late), args.limit_ok))
 
 
+# What marks one frame at the terminal: an image's first command (kitty's, sixel's); half blocks
+# are counted by their bytes.
+FRAME_MARK = {"kitty": b"\x1b_Ga=T", "sixel": b"\x1bP", "blocks": None}
+CLOSING = b"Cya l8er m8(s)"
+
+
+def flowing(far, way, seconds):
+    """Frames (or, for half blocks, bytes) a second that reach the terminal over seconds."""
+    got = far.read(seconds)
+    mark = FRAME_MARK[way]
+    return (got.count(mark) if mark else len(got)) / seconds
+
+
+def started(far, what):
+    check(far.wait_for(b"\x1b[?1049h", 30) is not None,
+          "%s: no picture's screen over ssh: %r" % (what, far.seen[-300:]))
+
+
+def rate_case(args, sshd, way):
+    """At 100,000 bytes a second, 150 ms each way keeps at least 0.8 of the frames a second (of
+    half blocks, the bytes a second) that no delay has, measured in the same run."""
+    figures = {}
+    for delay in (0.0, 0.15):
+        far = Far(args, sshd, way, rate=100000, delay=delay)
+        try:
+            started(far, "%s, %.0f ms each way" % (way, delay * 1000))
+            far.read(args.warm)
+            figures[delay] = flowing(far, way, 5.0)
+        finally:
+            far.close()
+        print("%s at 100,000 bytes a second, %.0f ms each way: %.1f %s a second"
+              % (way, delay * 1000, figures[delay], "bytes" if way == "blocks" else "frames"))
+    check(figures[0.15] >= 0.8 * figures[0.0], "%s: %.1f a second with 150 ms each way, %.1f with "
+          "none: less than 0.8 of it" % (way, figures[0.15], figures[0.0]))
+
+
+def delay_case(args, sshd, way):
+    """150 ms each way at 100,000 bytes a second: a key shows the closing text within a round trip
+    and half a second, and after Ctrl+Z and fg the picture flows again within 1.5 s."""
+    delay = 0.15
+    far = Far(args, sshd, way, rate=100000, delay=delay)
+    try:
+        started(far, way)
+        far.read(args.warm)
+        offset = len(far.seen)
+        os.write(far.master, b"x")
+        took = far.wait_for(CLOSING, 10, offset)
+        check(took is not None, "%s: no closing text within 10 s of the key" % way)
+        print("%s, 150 ms each way: the closing text %.2f s after the key" % (way, took))
+        check(took <= 2 * delay + 0.5, "%s: the closing text %.2f s after the key, more than a round "
+              "trip and 0.5 s" % (way, took))
+    finally:
+        far.close()
+    far = Far(args, sshd, way, shell=True, rate=100000, delay=delay)
+    try:
+        stop_in_shell(args, far)
+        offset = len(far.seen)
+        os.write(far.master, b"fg\r")
+        back = far.wait_for(b"\x1b[?1049h", 10, offset)
+        check(back is not None, "%s: the picture's screen not taken back after fg" % way)
+        mark = FRAME_MARK[way] or b"\xe2\x96\x80"  # a half block
+        screen = far.seen.rfind(b"\x1b[?1049h")
+        frame = far.wait_for(mark, 10, screen)
+        check(frame is not None, "%s: no frame after fg" % way)
+        flowed = back + frame
+        print("%s, 150 ms each way: the picture flowing again %.2f s after fg" % (way, flowed))
+        check(flowed <= 1.5, "%s: the picture flowing again %.2f s after fg, more than 1.5 s"
+              % (way, flowed))
+        os.write(far.master, b"x")
+        far.wait_for(CLOSING, 10)
+        os.write(far.master, b"exit\r")
+        far.read(0.5)
+    finally:
+        far.close()
+
+
+def slow_case(args, sshd, way):
+    """At 1,000 bytes a second a key, and Ctrl+C, 5 s after the start are answered within 3 s."""
+    for key, text in ((b"x", CLOSING), (b"\x03", b"^C")):
+        far = Far(args, sshd, way, rate=1000)
+        try:
+            started(far, way)
+            far.read(5.0)
+            offset = len(far.seen)
+            os.write(far.master, key)
+            took = far.wait_for(text, 20, offset)
+            what = "Ctrl+C" if key == b"\x03" else "a key"
+            print("%s at 1,000 bytes a second: %s answered (%r) %s" % (
+                way, what, text, "%.2f s after it" % took if took is not None else "not in 20 s"))
+            check(took is not None and took <= 3.0, "%s at 1,000 bytes a second: %s not answered "
+                  "within 3 s" % (way, what))
+        finally:
+            far.close()
+
+
+def link_case(args, which, way):
+    sshd = Sshd(args.work)
+    try:
+        {"rate": rate_case, "delay": delay_case, "slow": slow_case}[which](args, sshd, way)
+    finally:
+        sshd.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("way", choices=["kitty", "sixel", "blocks"])
+    parser.add_argument("--case", choices=["keys", "rate", "delay", "slow"], default="keys",
+                        help="keys: a key and Ctrl+C at 20,000 bytes a second; rate, delay, slow: "
+                             "over links with delay and at 1,000 bytes a second")
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
@@ -275,6 +399,9 @@ def main():
     parser.add_argument("--limit-ok", type=float, default=3.0, help="seconds allowed")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
+    if args.case != "keys":
+        return run_checked("slow link, %s, %s" % (args.case, args.way), link_case, args, args.case,
+                           args.way)
     return run_checked("slow link, " + args.way, case, args, args.way)
 
 

@@ -47,23 +47,29 @@ def xterm_colour(rgb):
     return bytes(out)
 
 
-def sample(path):
-    """The picture in a screenshot, read at the centres of 320x200 pixels over the box that is
-    not the terminal's background: (RGB bytes, box)."""
+def screenshot_rows(path):
     size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True,
                           check=True).stdout.split()
     width, height = int(size[0]), int(size[1])
     data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
                           check=True).stdout
-    background = bytes.fromhex(BACKGROUND)
-    rows = [data[y * width * 3:(y + 1) * width * 3] for y in range(height)]
-    ys = [y for y in range(height) if rows[y] != background * width]
-    check(ys, "the screenshot shows nothing but the background")
-    top, bottom = ys[0], ys[-1] + 1
-    xs = [x for x in range(width)
-          if any(rows[y][3 * x:3 * x + 3] != background for y in range(top, bottom))]
-    left, right = xs[0], xs[-1] + 1
-    box = (left, top, right - left, bottom - top)
+    return [data[y * width * 3:(y + 1) * width * 3] for y in range(height)], width, height
+
+
+def sample(path, box=None):
+    """The picture in a screenshot, read at the centres of 320x200 pixels over box, by default
+    the box that is not the terminal's background: (RGB bytes, box)."""
+    rows, width, height = screenshot_rows(path)
+    if box is None:
+        background = bytes.fromhex(BACKGROUND)
+        ys = [y for y in range(height) if rows[y] != background * width]
+        check(ys, "the screenshot shows nothing but the background")
+        top, bottom = ys[0], ys[-1] + 1
+        xs = [x for x in range(width)
+              if any(rows[y][3 * x:3 * x + 3] != background for y in range(top, bottom))]
+        left, right = xs[0], xs[-1] + 1
+        box = (left, top, right - left, bottom - top)
+    left, top = box[0], box[1]
     picture = bytearray()
     for y in range(200):
         row = rows[top + (2 * y + 1) * box[3] // 400]
@@ -135,9 +141,9 @@ class Terminal:
                   "waited %d s for %s; the intro's log: %r" % (timeout, what, self.log()))
             time.sleep(0.1)
 
-    def check_picture(self, frames, colour, name):
+    def check_picture(self, frames, colour, name, box=None):
         """A screenshot that shows one of the frames exactly, of a few taken: one may catch the
-        terminal between two frames."""
+        terminal between two frames. The picture found as sample finds it, or over box."""
         expected = [b"".join(colour(f[i:i + 3]) for i in range(0, FRAME, 3)) for f in frames]
         wanted = {picture: n + 1 for n, picture in enumerate(expected)}
         nearest = None
@@ -145,13 +151,14 @@ class Terminal:
             path = os.path.join(self.args.work, "%s-%d.png" % (name, attempt))
             result = self.x("import", "-window", self.window, path)
             check(result.returncode == 0, "import: " + result.stderr)
-            picture, box = sample(path)
+            picture, found = sample(path, box)
             if picture in wanted:
+                box = found
                 print("%s shows frame %d over %dx%d pixels at (%d, %d): %s"
                       % (self.wm_class, wanted[picture], box[2], box[3], box[0], box[1], path))
                 return box
             differing = min((unlike(picture, e), n + 1) for n, e in enumerate(expected[::15]))
-            nearest = (differing, box, path)
+            nearest = (differing, found, path)
         raise Failure("no screenshot shows a frame; the last, %s, over %r, differs from the nearest "
                       "of every 15th frame in %d pixels" % (nearest[2], nearest[1], nearest[0][0]))
 
@@ -206,6 +213,51 @@ def kitty_case(args):
             terminal.close()
 
 
+def kitty_long_case(args):
+    """Real kitty with no window manager (nothing resizes its window) for a minute: screenshots
+    after 8, 20 and 60 s each show a frame, banner and all (it froze on an image without the
+    banner from about 19 s)."""
+    frames = golden_frames()
+    with Xvfb() as xvfb:
+        terminal = Terminal(args, xvfb, [
+            "kitty", "--config", "NONE", "-o", "background=#" + BACKGROUND,
+            "-o", "window_padding_width=0", "-o", "remember_window_size=no",
+            "-o", "initial_window_width=100c", "-o", "initial_window_height=30c"], "kitty")
+        try:
+            log = terminal.start()
+            started = time.monotonic()
+            check("terminal picture: kitty," in log, "kitty graphics not chosen: %r" % log)
+            for at in (8, 20, 60):
+                time.sleep(max(0.0, started + at - time.monotonic()))
+                terminal.check_picture(frames, lambda rgb: rgb, "kitty-%ds" % at)
+            terminal.press_key()
+            check(terminal.status() == 0, "status %d after a key" % terminal.status())
+        finally:
+            terminal.close()
+
+
+def sixel_box(cols, rows, scale):
+    """Where xterm (6x13 cells, a border of 2 pixels) shows the picture at scale: centred in the
+    text area above its last row, on whole cells."""
+    left = (cols * 6 - 320 * scale) // 2 // 6
+    height = 240 * scale
+    top = ((rows - 1) * 13 - height) // 2 // 13
+    return (2 + 6 * left, 2 + 13 * top, 320 * scale, height)
+
+
+def check_black_around(path, box):
+    """The text area around the picture is black, as the half blocks paint it: white-background
+    xterm erased it in white."""
+    rows, width, height = screenshot_rows(path)
+    left, top, w, h = box
+    spots = [(x, y) for y in (4, top // 2, top + h // 2, (top + h + height) // 2, height - 5)
+             for x in (4, left // 2, (left + w + width) // 2, width - 5)
+             if not (left <= x < left + w and top <= y < top + h)]
+    colours = {rows[y][3 * x:3 * x + 3] for x, y in spots}
+    check(colours == {b"\0\0\0"}, "around the picture: %r, not black" % sorted(colours))
+    print("the screen around the sixel picture is black at %d points" % len(spots))
+
+
 def xterm_case(args):
     frames = golden_frames()
     printed = os.path.join(args.work, "printed")
@@ -213,22 +265,24 @@ def xterm_case(args):
         os.remove(printed)
     with Xvfb() as xvfb:
         # 170x50 cells of 6x13 pixels: room for twice the frame at 4:3 (640x480) above the last
-        # row; xterm's window is its text area and a border of 2 pixels.
+        # row; xterm's window is its text area and a border of 2 pixels. A white background, as
+        # xterm's own: the screen around the picture must be black all the same.
         terminal = Terminal(args, xvfb, [
-            "xterm", "-ti", "vt340", "-bg", "#" + BACKGROUND, "-geometry", "170x50",
+            "xterm", "-ti", "vt340", "-bg", "white", "-geometry", "170x50",
             "-xrm", "XTerm*printerCommand: cat > " + printed, "-xrm", "XTerm*printAttributes: 0",
             "-e"], "xterm")
         try:
             log = terminal.start("printf '\\033[i';")  # the screen's text, printed once it ends
             check("terminal picture: sixel," in log, "sixel not chosen: %r" % log)
-            box = terminal.check_picture(frames, xterm_colour, "xterm-170x50")
-            check(box[2:] == (640, 480), "the picture is %dx%d, not twice the frame at 4:3" % box[2:])
+            box = terminal.check_picture(frames, xterm_colour, "xterm-170x50", sixel_box(170, 50, 2))
+            around = os.path.join(args.work, "xterm-170x50-around.png")
+            check(terminal.x("import", "-window", terminal.window, around).returncode == 0, "import")
+            check_black_around(around, box)
             # Smaller: once the frame at 4:3; smaller than that: half blocks; and back to the
             # first size, where xterm's largest image (its window's size when asked) has grown.
             terminal.resize(6 * 80 + 4, 13 * 30 + 4)
             time.sleep(0.5)
-            box = terminal.check_picture(frames, xterm_colour, "xterm-80x30")
-            check(box[2:] == (320, 240), "in 80x30 cells the picture is %dx%d" % box[2:])
+            terminal.check_picture(frames, xterm_colour, "xterm-80x30", sixel_box(80, 30, 1))
             terminal.resize(300, 200)
             terminal.wait_for(lambda: terminal.placed().startswith("terminal picture now: blocks"),
                               "half blocks in a terminal smaller than the frame")
@@ -236,8 +290,7 @@ def xterm_case(args):
             terminal.wait_for(lambda: terminal.placed() == "terminal picture now: sixel, 640x480 pixels",
                               "sixel again")
             time.sleep(0.3)
-            box = terminal.check_picture(frames, xterm_colour, "xterm-170x50-again")
-            check(box[2:] == (640, 480), "grown back, the picture is %dx%d" % box[2:])
+            terminal.check_picture(frames, xterm_colour, "xterm-170x50-again", sixel_box(170, 50, 2))
             terminal.press_key()
             check(terminal.status() == 0, "status %d after a key" % terminal.status())
             terminal.wait_for(lambda: os.path.exists(printed) and os.path.getsize(printed) > 0,
@@ -415,14 +468,14 @@ def ways_out_case(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["kitty", "xterm", "tmux", "answers", "late", "ways_out",
+    parser.add_argument("case", choices=["kitty", "kitty_long", "xterm", "tmux", "answers", "late", "ways_out",
                                          "stop_while_asking"])
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    cases = {"kitty": kitty_case, "xterm": xterm_case, "tmux": tmux_case, "answers": answers_case,
+    cases = {"kitty": kitty_case, "kitty_long": kitty_long_case, "xterm": xterm_case, "tmux": tmux_case, "answers": answers_case,
              "late": late_case, "ways_out": ways_out_case, "stop_while_asking": stop_while_asking_case}
     return run_checked(args.case, cases[args.case], args)
 

@@ -350,10 +350,11 @@ def after_drain(args):
                 pass
         os.close(fill)
         os.write(master, b"x")
-        # Blocked writing to the full terminal (a write, system call 1), past the drain.
+        # Waiting to write to the full terminal (in a poll, system call 7, or a write, 1), past
+        # the drain.
         syscall = "/proc/%d/syscall" % intro.pid
         give_up = time.monotonic() + 20
-        while open(syscall).read().split()[0] != "1":  # "running" while it runs
+        while open(syscall).read().split()[0] not in ("1", "7"):  # "running" while it runs
             check(intro.poll() is None and time.monotonic() < give_up,
                   "the intro did not wait for the terminal after the key")
             time.sleep(0.05)

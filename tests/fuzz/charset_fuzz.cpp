@@ -10,7 +10,9 @@
 
 namespace {
 
-const char* const codesets[] = {"UTF-8", "ISO-8859-1", "ANSI_X3.4-1968", "KOI8-R", "GB18030", "no-such-set"};
+// Then the sets that hold a character back to combine it with an accent that may follow.
+const char* const codesets[] = {"UTF-8",       "ISO-8859-1", "ANSI_X3.4-1968", "KOI8-R", "GB18030",
+                                "no-such-set", "TCVN5712-1", "CP1255",         "CP1258"};
 constexpr size_t codeset_count = sizeof codesets / sizeof codesets[0];
 
 TtyCharset& charset_for(uint8_t choice) {

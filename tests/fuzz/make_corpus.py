@@ -16,7 +16,8 @@ def write(target, name, data):
         f.write(data)
 
 
-# keys: the character set (0 UTF-8, 1 Latin-1, 2 ASCII, 3 KOI8-R, 4 GB18030), how reads cut, bytes.
+# keys: the character set (0 UTF-8, 1 Latin-1, 2 ASCII, 3 KOI8-R, 4 GB18030, 5 TCVN5712-1,
+# 6 CP1255, 7 CP1258), how reads cut, bytes.
 KEYS = {
     "letters": (0, b"xq\r\x7f"),
     "arrows": (0, b"\x1b[A\x1b[1;5C\x1bOA\x1b[D"),
@@ -25,6 +26,10 @@ KEYS = {
     "utf8": (0, "é€■".encode() + b"\xff\xc3x"),
     "latin1": (1, b"\xe9\xb5\xff\xa4"),
     "gb18030": (4, b"\x81\x30\x81\x30\xa1\xa1x"),
+    # A character held back for an accent, then a letter: it was one key in one read.
+    "tcvn-held": (5, b"\xb5a\xb5\xb0x"),
+    "cp1255-points": (6, b"\xe0\xc8\xf9\xd1a"),
+    "cp1258-accents": (7, b"a\xecA\xc3\xd2e"),
     "paste-bracket": (0, b"\x1b[200~hello\x1b[201~"),
     # Longer than the 32 bytes a key's sequence holds: one Up arrow at once, 43 keys cut.
     "csi-over-long": (0, b"\x1b[" + b"1;" * 20 + b"A"),
@@ -105,8 +110,31 @@ for width, height, large in ((1, 1, 0), (319, 201, 0), (320, 200, 0), (321, 199,
                              (400, 8000, 1), (8192, 1, 1)):
     write("scale", "%dx%d" % (width, height), scale(large, width, height, 3))
 
-# charset: the character set (0 UTF-8, 1 Latin-1, 2 ASCII, 3 KOI8-R, 4 GB18030, 5 unknown), bytes.
-for number, name in enumerate(["utf8", "latin1", "ascii", "koi8r", "gb18030", "unknown"]):
+# charset: the character set (0 UTF-8, 1 Latin-1, 2 ASCII, 3 KOI8-R, 4 GB18030, 5 unknown,
+# 6 TCVN5712-1, 7 CP1255, 8 CP1258), bytes.
+for number, name in enumerate(["utf8", "latin1", "ascii", "koi8r", "gb18030", "unknown", "tcvn",
+                               "cp1255", "cp1258"]):
     write("charset", "all-bytes-" + name, bytes([number]) + bytes(range(256)))
 write("charset", "utf8-characters", bytes([0]) + "é€■☺ß".encode() + b"\xc3x\xe2\x82\xf0\x9f\x98\x80")
 write("charset", "gb18030-characters", bytes([4]) + b"\x81\x30\x81\x30\xa1\xa1\x81\x30")
+
+# terminfo: how to draw (bit 0: 256 colours, bits 1-2 the colour mode, bit 3 UTF-8), then cup,
+# setaf, setab, cuf, cuf1, clear, smcup, rmcup, sgr0, civis, cnorm, rmam, smam, each ended by 0.
+XTERM = [b"\x1b[%i%p1%d;%p2%dH", b"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+         b"\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m", b"\x1b[%p1%dC",
+         b"\x1b[C", b"\x1b[H\x1b[2J", b"\x1b[?1049h", b"\x1b[?1049l", b"\x1b(B\x1b[m", b"\x1b[?25l",
+         b"\x1b[?12l\x1b[?25h", b"\x1b[?7l", b"\x1b[?7h"]
+
+
+def terminfo(choice, strings):
+    return bytes([choice]) + b"\0".join(strings)
+
+
+write("terminfo", "xterm-256color", terminfo(3, XTERM))
+write("terminfo", "xterm-8", terminfo(4, XTERM))
+# Text where numbers go: ncurses took the numbers for pointers.
+write("terminfo", "setaf-text", terminfo(3, [XTERM[0], b"\x1b[%p1%s;m", b"\x1b[%p1%:-10sm"] + XTERM[3:]))
+write("terminfo", "setab-length", terminfo(2, [XTERM[0], XTERM[1], b"\x1b[%p1%l%dm"] + XTERM[3:]))
+write("terminfo", "cup-length", terminfo(8, [b"\x1b[%p1%1l%p2%dH"] + XTERM[1:]))
+write("terminfo", "cup-ninth", terminfo(3, [b"\x1b[%p9%d;%p2%d;%p1%cH"] + XTERM[1:]))
+write("terminfo", "rmcup-300", terminfo(3, XTERM[:7] + [b"\x1b[?1049l" * 38] + XTERM[8:]))

@@ -151,7 +151,7 @@ void TtyBlocks::invalidate() {
 
 // The changed cells are sent grouped by their colours, each group in screen order: a colour
 // change costs more than a cursor move, and the ring dots of a frame share a few greys.
-void TtyBlocks::draw(const uint8_t* frame, std::string& out) {
+void TtyBlocks::draw(const uint8_t* frame, std::string& out, size_t most) {
     const Cell black{key_[0], key_[0]};
     const TtyBox& p = placement_;
     changes_.clear();
@@ -198,7 +198,17 @@ void TtyBlocks::draw(const uint8_t* frame, std::string& out) {
         return a.at < b.at;
     };
     std::sort(changes_.begin(), changes_.end(), order);
-    for (const Change& change : changes_) {
+    const size_t start = out.size();
+    for (size_t i = 0; i < changes_.size(); ++i) {
+        const Change& change = changes_[i];
+        if (out.size() - start >= most) {
+            // The rest waits for the next frame: the terminal shows what it showed, or, after
+            // a repaint cut short, anything at all.
+            for (; i < changes_.size(); ++i) {
+                shown_[static_cast<size_t>(changes_[i].at)] = unknown;
+            }
+            break;
+        }
         const int x = change.at % cols_;
         const int y = change.at / cols_;
         move_to(x, y, out);
@@ -322,8 +332,9 @@ TtyPlaced blocks_place(const TtySize& screen) {
     return {true, screen.cols, screen.rows, "cells"};
 }
 
-void blocks_draw(const uint8_t* frame, std::string& out) {
-    blocks->draw(frame, out);
+bool blocks_draw(const uint8_t* frame, std::string& out, size_t most) {
+    blocks->draw(frame, out, most);
+    return true;
 }
 
 std::string blocks_erase() {

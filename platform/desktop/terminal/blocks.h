@@ -55,8 +55,10 @@ public:
     void invalidate();
 
     // Appends to out the bytes that turn the last drawn frame into frame (64,000 palette
-    // indices, 320x200); nothing when no cell changes.
-    void draw(const uint8_t* frame, std::string& out);
+    // indices, 320x200); nothing when no cell changes. Past most bytes the cells still to send
+    // are left for the next draw: the terminal then shows part of this frame and part of the one
+    // before, which the next draw completes.
+    void draw(const uint8_t* frame, std::string& out, size_t most = SIZE_MAX);
 
     int cols() const { return cols_; }
     int rows() const { return rows_; }
@@ -72,6 +74,8 @@ private:
         Cell cell;
         int at;  // y * cols + x
     };
+    // What a cell left unsent shows: no colour is this, so it is sent at the next draw.
+    static constexpr Cell unknown{0xFFFFFFFF, 0xFFFFFFFF};
 
     uint8_t brightest(const uint8_t* frame, TtySpan columns, TtySpan rows) const;
     void move_to(int x, int y, std::string& out);

@@ -97,25 +97,36 @@ uint8_t TtyCharset::decode(const uint8_t* bytes, size_t count, size_t& used) {
     if (to_wide_ == none) {
         return '?';
     }
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-    size_t in_left = count;
+    // The shortest run of bytes that is a character on its own. A set that holds a character
+    // back to combine it with an accent that may follow (TCVN5712-1, CP1255, CP1258) gives it
+    // up once told that nothing follows: the character is then the same however the bytes were
+    // cut into reads, and no byte after it is taken into the held state.
     wchar_t wide = 0;
-    char* out = reinterpret_cast<char*>(&wide);
-    size_t out_left = sizeof wide;
-    iconv(to_wide_, nullptr, nullptr, nullptr, nullptr);
-    const size_t done = iconv(to_wide_, &in, &in_left, &out, &out_left);
-    const bool one = out_left == 0;  // a character came out (and E2BIG stopped the next)
-    if (done == static_cast<size_t>(-1) && !one) {
-        if (errno == EINVAL) {
-            used = 0;
+    for (size_t length = 1;; ++length) {
+        if (length > count) {
+            used = 0;  // not fully arrived
             return 0;
         }
-        return '?';
-    }
-    used = count - in_left;
-    if (!one || used == 0) {
-        used = 1;
-        return '?';
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+        size_t in_left = length;
+        wchar_t out_chars[4] = {};
+        char* out = reinterpret_cast<char*>(out_chars);
+        size_t out_left = sizeof out_chars;
+        iconv(to_wide_, nullptr, nullptr, nullptr, nullptr);
+        const size_t done = iconv(to_wide_, &in, &in_left, &out, &out_left);
+        if (done == static_cast<size_t>(-1) && errno == EINVAL) {
+            continue;  // a character of more bytes
+        }
+        if (done == static_cast<size_t>(-1) || in_left != 0) {
+            return '?';
+        }
+        iconv(to_wide_, nullptr, nullptr, &out, &out_left);  // what the set held back
+        if (out_left < sizeof out_chars) {
+            used = length;
+            wide = out_chars[0];
+            break;
+        }
+        // Only a change of the set's state so far: the character follows.
     }
     for (int b = 0; b < 33; ++b) {
         if (b > 0 && control_glyphs[b] == wide) {

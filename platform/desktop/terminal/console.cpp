@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,9 @@
 #include "platform/desktop/terminal/terminfo.h"
 
 namespace {
+
+// How long a console write waits for a terminal that takes nothing before it gives up.
+constexpr double write_seconds = 1.5;
 
 bool terminal = false;
 bool utf8 = false;
@@ -66,6 +71,8 @@ void tty_startup() {
         tty_console.keys_fd = open(tty_console.lockable ? name : "/dev/tty",
                                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         tty_console.lockable = tty_console.lockable && tty_console.keys_fd >= 0;
+        tty_console.write_fd = open(name != nullptr ? name : "/dev/tty",
+                                    O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } else if (fd >= 0) {
         close(fd);
     }
@@ -145,6 +152,11 @@ size_t tty_read_now(uint8_t* bytes, size_t size) {
         return 0;
     }
     const ssize_t got = read(from, bytes, size);
+    if (got < 0 && errno == EIO) {
+        tty_console.gone = 1;
+    } else if (got == 0 && poll(&ready, 1, 0) == 1 && (ready.revents & POLLHUP) != 0) {
+        tty_console.gone = 1;  // the end of its input: a raw terminal's read gives 0 for none
+    }
     return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
@@ -152,20 +164,50 @@ int tty_keys_fd() {
     return tty_console.keys_fd >= 0 ? tty_console.keys_fd : tty_console.console;
 }
 
-int tty_write(const void* bytes, size_t count) {
+int tty_write_within(const void* bytes, size_t count, double seconds) {
     const auto* at = static_cast<const uint8_t*>(bytes);
+    // Without a descriptor of its own that does not wait, the terminal is written in parts small
+    // enough that one it has room for (poll) does not wait either.
+    const bool own = tty_console.write_fd >= 0;
+    const int fd = own ? tty_console.write_fd : tty_console.console;
+    const bool waits = own || terminal;
+    if (tty_console.stalled && seconds > tty_stall_seconds) {
+        seconds = tty_stall_seconds;
+    }
+    timespec since;
+    clock_gettime(CLOCK_MONOTONIC, &since);
     while (count > 0) {
-        const ssize_t wrote = write(tty_console.console, at, count);
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const ssize_t wrote = write(fd, at, own || !terminal ? count : std::min<size_t>(count, 128));
+        if (wrote > 0) {
+            at += wrote;
+            count -= static_cast<size_t>(wrote);
+            clock_gettime(CLOCK_MONOTONIC, &since);
+            continue;
+        }
+        if (wrote < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            tty_console.gone = tty_console.gone || errno == EIO;
             return errno != 0 ? errno : EIO;
         }
-        at += wrote;
-        count -= static_cast<size_t>(wrote);
+        if (!waits || (wrote < 0 && errno == EINTR)) {
+            continue;
+        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double waited = static_cast<double>(now.tv_sec - since.tv_sec) +
+                              static_cast<double>(now.tv_nsec - since.tv_nsec) / 1e9;
+        if (waited >= seconds) {
+            tty_console.stalled = 1;
+            return ETIMEDOUT;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        poll(&ready, 1, static_cast<int>((seconds - waited) * 1000) + 1);
     }
+    tty_console.stalled = 0;
     return 0;
+}
+
+int tty_write(const void* bytes, size_t count) {
+    return tty_write_within(bytes, count, write_seconds);
 }
 
 int tty_write_line(const uint8_t* text, uint8_t length) {
@@ -173,6 +215,34 @@ int tty_write_line(const uint8_t* text, uint8_t length) {
     charset->encode(text, length, line);
     line += terminal_adds_cr || !terminal ? "\n" : "\r\n";  // a file or pipe takes LF
     return tty_write(line.data(), line.size());
+}
+
+std::string tty_line_for(int fd, const char* line, size_t length) {
+    std::string out(line, length);
+    termios mode;
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0 && isatty(fd) &&
+        tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0) {
+        out.erase(out.size() - 2, 1);
+    }
+    return out;
+}
+
+void tty_write_out(const char* line, size_t length) {
+    const std::string out = tty_line_for(STDOUT_FILENO, line, length);
+    unsigned int console = 0;
+    unsigned int standard = 0;
+    if (terminal && ioctl(tty_console.console, TIOCGDEV, &console) == 0 &&
+        ioctl(STDOUT_FILENO, TIOCGDEV, &standard) == 0 && console == standard) {
+        tty_write(out.data(), out.size());  // as the console is written, never for ever
+        return;
+    }
+    for (size_t at = 0; at < out.size();) {
+        const ssize_t wrote = write(STDOUT_FILENO, out.data() + at, out.size() - at);
+        if (wrote <= 0 && errno != EINTR) {
+            return;
+        }
+        at += wrote > 0 ? static_cast<size_t>(wrote) : 0;
+    }
 }
 
 void tty_clear_screen() {

@@ -4,13 +4,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 struct TtyTerminal;
 
 // Opens the controlling terminal as the console (standard output without one), takes its
 // character set from the locale (LC_CTYPE) and its capabilities from terminfo (TERM), and
-// installs the signal handlers: SIGINT marks an interrupt; SIGTERM, SIGHUP and SIGQUIT give the
+// installs the signal handlers, each but where the program was started with it ignored (nohup):
+// SIGINT marks an interrupt; SIGTERM, SIGHUP and SIGQUIT give the
 // terminal back and then end the program as they would have; SIGTSTP gives it back and stops
 // the program; SIGCONT marks a continue (tty_keep); SIGWINCH marks a new size. An exit from
 // anywhere gives the terminal back too; so does an allocation that fails or std::terminate,
@@ -22,6 +24,10 @@ bool tty_is_controlling();
 
 // True when the console is the controlling terminal and the program is in its foreground.
 bool tty_is_keyboard();
+
+// True once the terminal has hung up (closed, its link gone), whether a SIGHUP came or not: a
+// write failed with EIO, its input ended, or it no longer tells its foreground.
+bool tty_gone();
 
 // True when the terminal's character set is UTF-8.
 bool tty_is_utf8();
@@ -62,8 +68,10 @@ void tty_set_give_back(void (*give_back)());
 
 // Bytes that give the screen back (a display drawing in the terminal leaves its screen with
 // them), written once on the way out or to a stop, before the mode is restored, from signal
-// handlers too; set again when the screen is taken back. At most 255 bytes; nullptr for none.
-void tty_set_restore_bytes(const char* bytes);
+// handlers too; set again when the screen is taken back. nullptr for none. False, with none
+// set, for more than tty_most_restore_bytes.
+constexpr size_t tty_most_restore_bytes = 4096;
+bool tty_set_restore_bytes(const char* bytes);
 
 // True while the screen set with tty_set_restore_bytes is shown: from then until the bytes are
 // written (on the way out, or to a stop).
@@ -99,13 +107,22 @@ int tty_keys_fd();
 bool tty_take_interrupt();
 bool tty_take_resize();
 
-// Writes bytes to the console; 0, or the errno of the write that failed.
+// Writes bytes to the console; 0, or the errno of the write that failed (ETIMEDOUT where the
+// terminal took nothing for 1.5 s: it has stopped reading, and an ending must still end).
 int tty_write(const void* bytes, size_t count);
 
 // One line of code page 437 text, in the terminal's character set, and a line end (CR LF, or LF
 // where the terminal adds the CR itself, and where the console is a file or pipe).
 // 0, or the errno of the write that failed.
 int tty_write_line(const uint8_t* text, uint8_t length);
+
+// A line that ends in CR LF, as it is written to fd: ending in LF where fd is a terminal that
+// turns LF into CR LF itself (which would show CR CR LF).
+std::string tty_line_for(int fd, const char* line, size_t length);
+
+// Writes a line to standard output, as tty_line_for gives it; where standard output is the
+// console, as tty_write writes it.
+void tty_write_out(const char* line, size_t length);
 
 // Clears the terminal's screen and puts the cursor top left; nothing when not a terminal or one
 // that terminfo gives no way to clear.

@@ -17,7 +17,10 @@ namespace {
 
 termios raw_termios;
 volatile sig_atomic_t wanted = 0;      // between tty_raw and tty_restore
-char restore_bytes[256];
+// How long the give-back waits for a terminal that takes nothing: an ending still ends.
+constexpr double give_back_seconds = 1.0;
+
+char restore_bytes[tty_most_restore_bytes + 1];
 volatile sig_atomic_t restore_length = 0;
 void (*volatile display_gives_back)() = nullptr;  // tty_set_give_back's
 volatile sig_atomic_t screen_shown = 0;  // the restore bytes are still to be written
@@ -87,8 +90,7 @@ void tty_give_back() {
     const sig_atomic_t length = restore_length;
     std::atomic_signal_fence(std::memory_order_acquire);
     if (length > 0 && screen_shown) {
-        ssize_t unused = write(tty_console.console, restore_bytes, static_cast<size_t>(length));
-        (void)unused;
+        tty_write_within(restore_bytes, static_cast<size_t>(length), give_back_seconds);
         screen_shown = 0;
     }
     if (tty_console.raw_active) {
@@ -101,7 +103,18 @@ void tty_give_back() {
 // A program in the background (zorvane-intro &) would be stopped by the terminal at its first
 // change of mode or read: the terminal stays the shell's, and the window the keyboard.
 bool tty_is_keyboard() {
-    return tty_console.controlling && tcgetpgrp(tty_console.console) == getpgrp();
+    if (!tty_console.controlling) {
+        return false;
+    }
+    const pid_t foreground = tcgetpgrp(tty_console.console);
+    if (foreground < 0 && errno == EIO) {
+        tty_console.gone = 1;
+    }
+    return foreground == getpgrp();
+}
+
+bool tty_gone() {
+    return tty_console.gone != 0;
 }
 
 void tty_raw() {
@@ -165,20 +178,21 @@ void tty_set_give_back(void (*give_back)()) {
     display_gives_back = give_back;
 }
 
-void tty_set_restore_bytes(const char* bytes) {
+bool tty_set_restore_bytes(const char* bytes) {
     restore_length = 0;
     if (bytes == nullptr) {
-        return;
+        return true;
     }
     const size_t length = std::strlen(bytes);
-    if (length >= sizeof restore_bytes) {
-        return;
+    if (length > tty_most_restore_bytes) {
+        return false;
     }
     std::memcpy(restore_bytes, bytes, length);
     // The bytes in place before a signal handler can see their length.
     std::atomic_signal_fence(std::memory_order_release);
     restore_length = static_cast<sig_atomic_t>(length);
     screen_shown = 1;
+    return true;
 }
 
 bool tty_screen_shown() {

@@ -152,6 +152,15 @@ void on_ending_signal(int signal_number) {
     errno = saved_errno;
 }
 
+// A signal the program was started with ignored (nohup, a shell's background job) stays ignored.
+void install_unless_ignored(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction found;
+    if (sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) {
+        return;
+    }
+    install(signal_number, handler, flags);
+}
+
 void install(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -164,13 +173,13 @@ void install(int signal_number, void (*handler)(int), int flags) {
 }  // namespace
 
 void tty_install_handlers() {
-    install(SIGINT, on_interrupt, SA_RESTART);
+    install_unless_ignored(SIGINT, on_interrupt, SA_RESTART);
     install(SIGWINCH, on_resize, SA_RESTART);
-    install(SIGTERM, on_ending_signal, SA_RESETHAND);
-    install(SIGHUP, on_ending_signal, SA_RESETHAND);
-    install(SIGQUIT, on_ending_signal, SA_RESETHAND);
+    install_unless_ignored(SIGTERM, on_ending_signal, SA_RESETHAND);
+    install_unless_ignored(SIGHUP, on_ending_signal, SA_RESETHAND);
+    install_unless_ignored(SIGQUIT, on_ending_signal, SA_RESETHAND);
     install(SIGPIPE, SIG_IGN, 0);  // a closed console is a failed write, not a silent end
-    install(SIGTSTP, on_stop, SA_RESTART);
+    install_unless_ignored(SIGTSTP, on_stop, SA_RESTART);
     install(SIGCONT, on_continue, SA_RESTART);
     // Whatever ends the program by exit (a library giving up, as Xlib does), the terminal first;
     // and an allocation that fails or std::terminate, from anywhere, the same.

@@ -6,11 +6,29 @@
 
 namespace {
 
-// The answers the rate is measured over, and the shortest stretch of time that measures it.
-constexpr size_t rate_answers = 8;
-constexpr double rate_seconds = 0.05;
-// The least a write may be once the link has room: small writes cost more than they hold back.
+// The shortest stretch of time between answers that measures the rate (a round trip where that
+// is longer): answers that come together (in one packet of the link, an ssh packet) measure
+// nothing, and those of a link's packets of unlike sizes measure too much over shorter times.
+constexpr double rate_seconds = 0.2;
+constexpr size_t rate_answers = 32;
+constexpr uint64_t least_measure = 512;
+// The least a write may be once the link has room: small writes cost more than they hold back,
+// though never more than a twentieth of a second of the link.
 constexpr size_t least_write = 512;
+// Writes go at pace_gain times the rate, at most pace_burst_seconds of it at once.
+constexpr double pace_gain = 1.5;
+constexpr double pace_burst_seconds = 0.05;
+// One piece of the picture: what the link delivers in this long beyond a round trip.
+constexpr double piece_seconds = 1.0;
+
+// Before the rate is measured, a request is taken as lost (or the terminal as silent) only once
+// the bytes ahead of it would have taken the slowest link this long too (at most twice
+// silent_seconds in all).
+constexpr double slowest_rate = 1000;
+// A terminal that answers within quick_seconds may be sent an image of quick_first_bytes before
+// the rate is measured.
+constexpr double quick_seconds = 0.005;
+constexpr size_t quick_first_bytes = 256 * 1024;
 
 }  // namespace
 
@@ -18,14 +36,34 @@ void TtyFlow::start(bool answered, double round_trip) {
     *this = TtyFlow{};
     state_ = answered ? State::answering : State::trying;
     round_trip_ = answered ? std::max(round_trip, 0.0) : 0;
+    start_round_trip_ = answered ? round_trip_ : -1;
+}
+
+void TtyFlow::restart() {
+    const State state = state_;
+    const double round_trip = round_trip_;
+    *this = TtyFlow{};
+    state_ = state == State::silent ? State::silent : State::trying;
+    round_trip_ = round_trip;
+    start_round_trip_ = state == State::silent ? -1 : round_trip;
 }
 
 void TtyFlow::wrote(size_t bytes, double now) {
     if (bytes == 0) {
         return;
     }
+    if (rate_ > 0) {
+        // A write beyond the credit (the least write, a frame with nothing asked after it) owes
+        // at most a burst's worth.
+        pace_credit_ = std::max(
+            std::min(pace_credit_ + pace_gain * rate_ * std::max(0.0, now - paced_at_),
+                     rate_ * pace_burst_seconds) - static_cast<double>(bytes),
+            -rate_ * pace_burst_seconds);
+    }
+    paced_at_ = now;
     if (written_ == answered_) {
         busy_since_ = now;  // the link was idle until now
+        written_at_idle_ = written_;
     }
     if (history_.empty()) {
         history_.push_back(Answered{now, answered_});  // the first answer measures from here
@@ -35,7 +73,9 @@ void TtyFlow::wrote(size_t bytes, double now) {
 
 void TtyFlow::requested(double now) {
     if (state_ != State::silent) {
-        marks_.push_back(Mark{written_, now});
+        // Alone: no other request since the link was idle, so that only the bytes written since
+        // then are ahead of it.
+        marks_.push_back(Mark{written_, now, marks_.empty(), written_at_idle_});
     }
 }
 
@@ -45,21 +85,67 @@ void TtyFlow::answered(double now) {
     }
     const Mark mark = marks_.front();
     marks_.pop_front();
+    const double took = now - mark.time;
     if (state_ == State::trying) {
         state_ = State::answering;
-        round_trip_ = now - mark.time;
+        round_trip_ = took;
     }
-    round_trip_ = std::min(round_trip_, now - mark.time);
     answered_ = std::max(answered_, mark.at);
     busy_since_ = now;
+    // The rate: the bytes answered since an answer at least rate_seconds before, over the time
+    // between them.
+    // A measure of few bytes may only show that little was sent (a frame that changed little):
+    // it counts where it raises the rate.
+    const double span = std::max(rate_seconds, round_trip_);
+    for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+        if (now - it->time >= span) {
+            const uint64_t bytes = answered_ - it->bytes;
+            const double measure = static_cast<double>(bytes) / (now - it->time);
+            if (bytes > 0 && (bytes >= least_measure || measure > rate_)) {
+                rates_.push_back(Measure{now, measure});
+            }
+            break;
+        }
+    }
     history_.push_back(Answered{now, answered_});
     if (history_.size() > rate_answers) {
         history_.pop_front();
     }
-    const Answered& first = history_.front();
-    const double span = now - first.time;
-    if (span >= rate_seconds && answered_ > first.bytes) {
-        rate_ = static_cast<double>(answered_ - first.bytes) / span;
+    const double window = std::max(rate_window_seconds, 4 * round_trip_);
+    while (rates_.size() > 1 && now - rates_.front().time > window) {
+        rates_.pop_front();
+    }
+    if (!rates_.empty()) {
+        rate_ = 0;
+        for (const Measure& m : rates_) {
+            rate_ = std::max(rate_, m.value);
+        }
+    }
+
+    // A request alone measures the round trip: the time its answer took, less what the bytes
+    // ahead of it took the link at its rate. The least of these recent measures counts; any
+    // answer at all bounds it from above.
+    if (start_round_trip_ >= 0) {
+        round_trips_.push_back(Measure{now, start_round_trip_});  // the questions at start
+        start_round_trip_ = -1;
+    }
+    const double queued = rate_ > 0 ? static_cast<double>(mark.at - mark.since) / rate_ : 0;
+    if (mark.alone && queued <= took / 2) {  // else the rate's error would be most of it
+        round_trips_.push_back(Measure{now, took - queued});
+        alone_at_ = now;
+    }
+    while (round_trips_.size() > 1 && now - round_trips_.front().time > round_trip_window_seconds) {
+        round_trips_.pop_front();
+    }
+    if (!round_trips_.empty()) {
+        round_trip_ = round_trips_.front().value;
+        for (const Measure& m : round_trips_) {
+            round_trip_ = std::min(round_trip_, m.value);
+        }
+    }
+    round_trip_ = std::min(round_trip_, took);
+    if (alone_at_ < 0) {
+        alone_at_ = now;  // the questions at start measured it
     }
 }
 
@@ -69,31 +155,82 @@ size_t TtyFlow::allowance(double now) {
     }
     if (!marks_.empty()) {
         const Mark& oldest = marks_.front();
-        const double ahead = rate_ > 0 ? 2 * static_cast<double>(oldest.at - answered_) / rate_ : 0;
-        if (state_ == State::trying && now - oldest.time > silent_seconds) {
+        const double bytes_ahead = static_cast<double>(oldest.at - answered_);
+        if (state_ == State::trying &&
+            now - oldest.time > silent_seconds + std::min(bytes_ahead / slowest_rate, silent_seconds)) {
             state_ = State::silent;  // as before requests: the terminal takes what it takes
             marks_.clear();
             return SIZE_MAX;
         }
+        const double ahead = bytes_ahead / (rate_ > 0 ? std::min(rate_ / 4, slowest_rate) : slowest_rate);
         if (state_ == State::answering && now - oldest.time > silent_seconds + ahead) {
             answered_ = std::max(answered_, oldest.at);  // lost: taken as answered
             busy_since_ = now;
             marks_.pop_front();
+            history_.clear();  // what it was taken for measures no rate
+            history_.push_back(Answered{now, answered_});
         }
     }
+    if (marks_.empty() && written_ > answered_) {
+        // Nothing asked would tell of these bytes: the frame drawn (frame_budget, the most it
+        // may be) and its request go out whole.
+        return SIZE_MAX;
+    }
+    return room(now);
+}
+
+size_t TtyFlow::room(double now) const {
     const uint64_t waiting = written_ - answered_;
-    if (state_ == State::trying || rate_ <= 0) {
+    if (rate_ <= 0) {
         if (marks_.empty()) {
-            return SIZE_MAX;
+            return SIZE_MAX;  // the frame drawn (frame_budget) and its request go out whole
         }
         return waiting < first_bytes ? static_cast<size_t>(first_bytes - waiting) : 0;
+    }
+    // The round trip measured anew now and then: with the link always busy, no request goes
+    // alone, and the least answer holds the time spent queued too. It drains first.
+    if (alone_at_ >= 0 && now - alone_at_ > round_trip_window_seconds && !marks_.empty()) {
+        return 0;
     }
     // What is unanswered less what the link has delivered since it was last known to be busy.
     const double delivered = rate_ * std::max(0.0, now - busy_since_);
     const double backlog = std::max(0.0, static_cast<double>(waiting) - delivered);
-    const double room = rate_ * (ahead_seconds + round_trip_);
-    if (backlog > room) {
+    const double held = rate_ * (ahead_seconds + round_trip_);
+    if (backlog > held) {
         return 0;
     }
-    return std::max(static_cast<size_t>(room - backlog), least_write);
+    const size_t least = std::min(least_write, static_cast<size_t>(rate_ / 20) + 1);
+    // Paced a little faster than the rate, so that the frames leave as evenly as the link
+    // delivers them rather than in bursts as the answers open room.
+    const double paced = std::min(pace_credit_ + pace_gain * rate_ * std::max(0.0, now - paced_at_),
+                                  rate_ * pace_burst_seconds);
+    const double room = std::min(held - backlog, std::max(paced, 0.0));
+    if (room < 1) {
+        return 0;
+    }
+    return std::max(static_cast<size_t>(room), least);
+}
+
+size_t TtyFlow::frame_budget(double now) {
+    allowance(now);  // a request lost, a terminal silent
+    if (state_ == State::silent) {
+        return SIZE_MAX;
+    }
+    if (rate_ <= 0) {
+        const uint64_t waiting = written_ - answered_;
+        return std::max<size_t>(waiting < first_bytes ? first_bytes - waiting : 0, 128);
+    }
+    return std::max<size_t>(std::min(room(now), piece_budget()), 128);
+}
+
+size_t TtyFlow::piece_budget() const {
+    if (state_ == State::silent) {
+        return SIZE_MAX;
+    }
+    if (rate_ <= 0) {
+        // A terminal that answered at once is no slow link away.
+        return state_ == State::answering && round_trip_ < quick_seconds ? quick_first_bytes
+                                                                        : first_bytes;
+    }
+    return static_cast<size_t>(rate_ * (piece_seconds + round_trip_));
 }

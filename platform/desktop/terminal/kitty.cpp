@@ -87,7 +87,7 @@ TtyBox tty_kitty_box(int cols, int rows, int cell_width, int cell_height) {
 
 std::string tty_kitty_erase() {
     std::string out = "\x1B\\";
-    for (int image : {tty_kitty_image, tty_kitty_overlay}) {
+    for (int image : {tty_kitty_image, tty_kitty_overlay, tty_kitty_overlay_other}) {
         out += "\x1B_Ga=d,d=I,q=2,i=";
         tty_put_number(image, out);
         out += "\x1B\\";
@@ -219,9 +219,11 @@ void TtyKitty::draw(const uint8_t* frame, std::string& out) {
             return false;
         }
         put_image(tty_kitty_image, base_z, commands);
-        commands += "\x1B_Ga=d,d=I,q=2,i=";  // the differences from the base before
-        tty_put_number(tty_kitty_overlay, commands);
-        commands += "\x1B\\";
+        for (int overlay : {tty_kitty_overlay, tty_kitty_overlay_other}) {
+            commands += "\x1B_Ga=d,d=I,q=2,i=";  // the differences from the base before
+            tty_put_number(overlay, commands);
+            commands += "\x1B\\";
+        }
         return true;
     };
     if (!sent_) {
@@ -251,7 +253,12 @@ void TtyKitty::draw(const uint8_t* frame, std::string& out) {
         if (!encode_png(frame, base_.data())) {
             return;
         }
-        put_image(tty_kitty_overlay, overlay_z, commands);
+        const int before = overlay_;
+        overlay_ = before == tty_kitty_overlay ? tty_kitty_overlay_other : tty_kitty_overlay;
+        put_image(overlay_, overlay_z, commands);
+        commands += "\x1B_Ga=d,d=I,q=2,i=";  // and its pixels freed
+        tty_put_number(before, commands);
+        commands += "\x1B\\";
     }
     last_.assign(frame, frame + frame_bytes);
     sent_ = true;
@@ -286,8 +293,15 @@ TtyPlaced kitty_place(const TtySize& screen) {
     return {true, box.cols, box.rows, "cells"};
 }
 
-void kitty_draw(const uint8_t* frame, std::string& out) {
+bool kitty_draw(const uint8_t* frame, std::string& out, size_t most) {
+    const size_t start = out.size();
     kitty->draw(frame, out);
+    if (out.size() - start > most) {
+        out.resize(start);
+        kitty->invalidate();  // the terminal shows what it showed
+        return false;
+    }
+    return true;
 }
 
 void kitty_close() {

@@ -23,9 +23,13 @@ extern const TtyWay tty_kitty_way;
 // The graphics query's image number, which its answer names (query.cpp).
 inline constexpr char tty_kitty_query_id[] = "i=31";
 
-// The image numbers the frames are sent with: the base, and the frame's differences from it.
+// The image numbers the frames are sent with: the base, and the frame's differences from it,
+// under two numbers in turn. Each frame's differences are a new image, and the one before is
+// then deleted with its pixels: kitty keeps what an image replaced under the same number counted
+// against its storage, and once that is full it evicts the oldest image, the base.
 inline constexpr int tty_kitty_image = 7031;
 inline constexpr int tty_kitty_overlay = 7032;
+inline constexpr int tty_kitty_overlay_other = 7033;
 
 // What deletes the image and frees its pixels in the terminal, and ends an unfinished command
 // first: for every way out.
@@ -51,6 +55,7 @@ private:
 
     TtyBox box_;
     bool sent_ = false;
+    int overlay_ = tty_kitty_overlay;  // the number the last differences went under
     std::vector<uint8_t> last_;      // the frame shown
     std::vector<uint8_t> base_;      // the frame the base image shows
     std::vector<uint8_t> rows_;      // the frame's rows of colour numbers, each after its filter

@@ -130,7 +130,7 @@ void TtyLink::wait_for_quick_answer() {
 void TtyLink::restart(std::string bytes) {
     pending_ = std::move(bytes);
     sent_ = 0;
-    pending_request_ = false;
+    request_ends_.clear();
 }
 
 TtyLink::Sent TtyLink::send() {
@@ -143,7 +143,9 @@ TtyLink::Sent TtyLink::send() {
         if (room == 0 || !tty_is_keyboard()) {
             return Sent::held;
         }
-        const size_t count = std::min(pending_.size() - sent_, room);
+        // Up to the next request's end at most, so that each request is timed as it goes.
+        const size_t end = request_ends_.empty() ? pending_.size() : request_ends_.front();
+        const size_t count = std::min(end - sent_, room);
         // A stop comes between two writes, never in one, and the next sees it.
         tty_hold_stops(before);
         const bool shown = tty_screen_shown();
@@ -157,7 +159,8 @@ TtyLink::Sent TtyLink::send() {
         if (wrote > 0) {
             sent_ += static_cast<size_t>(wrote);
             flow.wrote(static_cast<size_t>(wrote), now);
-            if (sent_ == pending_.size() && pending_request_) {
+            if (!request_ends_.empty() && sent_ == request_ends_.front()) {
+                request_ends_.erase(request_ends_.begin());
                 flow.requested(now);
                 expect_answers();
                 wait_for_quick_answer();
@@ -172,16 +175,27 @@ TtyLink::Sent TtyLink::send() {
     }
     pending_.clear();
     sent_ = 0;
-    pending_request_ = false;
+    request_ends_.clear();
     return Sent::all;
 }
 
 void TtyLink::request_after_frame() {
     const double now = clock_seconds();
-    if (!pending_.empty() && flow.active() && now - last_request_at_ >= request_seconds) {
+    // Bytes unanswered with no request after them would hold the link shut.
+    const bool none_after =
+        flow.requests_unanswered() == 0 && request_ends_.empty() && flow.unanswered() > 0;
+    if (!pending_.empty() && flow.active() &&
+        (now - last_request_at_ >= request_seconds || none_after)) {
         pending_ += frame_request;
-        pending_request_ = true;
+        request_ends_.push_back(pending_.size());
         last_request_at_ = now;
+    }
+}
+
+void TtyLink::request_if_idle() {
+    if (flow.active() && flow.idle() && sent_ == 0 && request_ends_.empty()) {
+        pending_.insert(0, frame_request);  // ahead of whatever the frame begins with
+        request_ends_.push_back(sizeof frame_request - 1);
     }
 }
 
@@ -207,15 +221,14 @@ void TtyLink::wait_for_last_answer() {
 void TtyLink::finish(const std::string& leave) {
     pending_.clear();
     sent_ = 0;
-    pending_request_ = false;
+    request_ends_.clear();
     const bool answering = flow.answering() && tty_screen_shown();
     if (answering) {
         tcflush(out_fd_, TCOFLUSH);
     }
-    if (tty_screen_shown()) {
-        tty_write(leave.data(), leave.size());
-    }
-    if (answering && tty_write(last_request, sizeof last_request - 1) == 0) {
+    // A terminal that has stopped reading is not waited for: the end still ends.
+    const bool taken = !tty_screen_shown() || tty_write(leave.data(), leave.size()) == 0;
+    if (answering && taken && tty_write(last_request, sizeof last_request - 1) == 0) {
         tty_expect_answers(static_cast<int>(flow.requests_unanswered()) + 1);
         wait_for_last_answer();
     }

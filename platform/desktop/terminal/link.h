@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/terminal/flow.h"
 #include "platform/desktop/terminal/query.h"
@@ -54,8 +55,12 @@ public:
     // than the terminal's input buffer is sent in the same frame's time, not only at the next
     // frame.
     void send_for(double seconds);
-    // The frame just drawn into pending is followed by the request its answer tells of.
+    // The frame just drawn into pending is followed by the request its answer tells of: at
+    // most every request_seconds, and always where nothing unanswered has a request after it.
     void request_after_frame();
+    // A request at once, ahead of the frame to be drawn, where nothing is unanswered: its answer
+    // measures the round trip (flow.h).
+    void request_if_idle();
 
     // What has not been sent of the frame in flight is dropped, and where the terminal answers
     // (the link may be slow), what the terminal has not yet taken too: leave, the bytes leaving
@@ -85,7 +90,7 @@ private:
     bool largest_told_ = false;
     std::string pending_;      // the bytes of the frame in flight
     size_t sent_ = 0;
-    bool pending_request_ = false;  // pending ends with the frame's request
+    std::vector<size_t> request_ends_;  // where in pending a request ends, in order
     int told_width_ = 0;       // the largest image, as the terminal last told it
     int told_height_ = 0;
     double last_request_at_ = -1;

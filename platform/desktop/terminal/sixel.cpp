@@ -75,7 +75,9 @@ void TtySixel::draw(const uint8_t* frame, std::string& out) {
         return;
     }
     if (!sent_) {
-        out += "\x1B[0m\x1B[2J";  // what an earlier place showed
+        // What an earlier place showed, and the screen around the picture black, as the half
+        // blocks paint it (a white-background terminal erases in white otherwise).
+        out += "\x1B[0;40m\x1B[2J\x1B[0m";
     }
     last_.assign(frame, frame + frame_bytes);
     sent_ = true;
@@ -157,8 +159,15 @@ TtyPlaced sixel_place(const TtySize& screen) {
             "pixels"};
 }
 
-void sixel_draw(const uint8_t* frame, std::string& out) {
+bool sixel_draw(const uint8_t* frame, std::string& out, size_t most) {
+    const size_t start = out.size();
     sixel->draw(frame, out);
+    if (out.size() - start > most) {
+        out.resize(start);
+        sixel->invalidate();  // the terminal shows what it showed
+        return false;
+    }
+    return true;
 }
 
 void sixel_close() {

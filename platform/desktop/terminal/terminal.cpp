@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/desktop/terminal/console.h"
 #include "platform/desktop/terminal/link.h"
 #include "platform/desktop/terminal/query.h"
+#include "platform/desktop/terminal/terminfo.h"
 #include "platform/desktop/terminal/way.h"
 
 namespace {
@@ -36,6 +38,10 @@ std::string leave;        // what gives the screen back, the picture's image fir
 TtyLink link;             // the frames on their way, and the terminal's answers back
 std::string before_next;  // what the next frame begins with: a question, a clear
 const DisplayEvents* events;  // while open: where its keys go
+// Where the link is too slow for the way's images (one would hold a key up for long), the
+// picture goes in half blocks, in pieces, until the link's budget takes the image that did not
+// fit: its size, 0 while images go.
+size_t image_refused = 0;
 
 // The terminal's size in cells, and in pixels when the kernel knows them (else 0); a size out of
 // bounds (query.h) is not known: 80x24 cells, or pixels unknown.
@@ -74,6 +80,7 @@ void read_size(bool ask_again = true) {
     cell = tty_cell_pixels(kept, size.ws_col, size.ws_row, 0, 0);
     const TtyWay* was = drawing;
     drawing = way;
+    image_refused = 0;
     if (ask_again && abilities.graphic_width > 0) {
         before_next += way->size_question;
     }
@@ -93,10 +100,32 @@ void read_size(bool ask_again = true) {
     }
 }
 
+void fall_back_to_blocks(size_t image_bytes) {
+    image_refused = std::max<size_t>(image_bytes, 1);
+    before_next += way->erase() + "\x1B[0m\x1B[2J";
+    drawing = &tty_blocks_way;
+    drawing->open(TtyPaint{colour, tty_is_utf8(), &tty_terminal()});
+    const winsize size = read_winsize();
+    drawing->place(TtySize{size.ws_col, size.ws_row, cell.width, cell.height, 0, 0});
+    log_place("half blocks while the link is slow", size.ws_col, size.ws_row, "cells");
+}
+
 void draw(const uint8_t* frame, std::string& out) {
     out += before_next;
     before_next.clear();
-    drawing->draw(frame, out);
+    const double now = clock_seconds();
+    if (drawing == way && way->images) {
+        std::string image;
+        drawing->draw(frame, image, SIZE_MAX);
+        if (image.size() <= link.flow.piece_budget()) {
+            out += image;
+            return;
+        }
+        fall_back_to_blocks(image.size());  // the way forgets the image when placed again
+        out += before_next;
+        before_next.clear();
+    }
+    drawing->draw(frame, out, link.flow.frame_budget(now));
 }
 
 // The way to draw: forced by ZORVANE_PICTURE, else asked of the terminal (on the picture's
@@ -126,6 +155,14 @@ void choose_way() {
     }
 }
 
+// Where terminfo lacked TERM, the entry of its family that was used instead, told once the
+// picture and the closing text have gone.
+void tell_entry() {
+    const TtyTerminal& terminal = tty_terminal();
+    std::fprintf(stderr, "zorvane-intro: the terminal (TERM=%s) is not known to terminfo; drawn "
+                 "as %s\n", terminal.name.c_str(), terminal.entry.c_str());
+}
+
 // Started in the background, it stops until the shell brings it to the foreground; only where
 // the terminal can show the picture, which terminfo tells without it.
 bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
@@ -149,8 +186,18 @@ bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
         tty_restore();
         return false;
     }
-    link.open();
     leave = tty_leave_screen(&tty_terminal());
+    size_t longest_erase = 0;
+    for (size_t i = 0; i < tty_way_count; ++i) {
+        longest_erase = std::max(longest_erase, tty_ways[i]->erase().size());
+    }
+    if (leave.size() + longest_erase > tty_most_restore_bytes) {
+        std::snprintf(why, why_size, "the terminal's way back from the picture's screen is %zu "
+                      "bytes long, more than %zu", leave.size(), tty_most_restore_bytes);
+        tty_restore();
+        return false;
+    }
+    link.open();
     tty_set_restore_bytes(leave.c_str());
     const std::string enter = tty_enter_screen(&tty_terminal());
     tty_write(enter.data(), enter.size());
@@ -168,9 +215,18 @@ bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
     read_size(false);
     link.restart(tty_terminal().clear);  // anything the questions left on the screen
     static const FrameBuffer black{};
+    link.request_if_idle();  // its answer measures the round trip
     draw(black.pixels, link.pending());
     link.request_after_frame();
     link.send();
+    const TtyTerminal& terminal = tty_terminal();
+    if (terminal.entry != terminal.name) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::atexit(tell_entry);
+        }
+    }
     return true;
 }
 
@@ -185,13 +241,22 @@ void tty_show(const FrameBuffer& frame) {
         link.flow.allowance(clock_seconds()) == 0) {
         return;
     }
+    // The link may take the images again.
+    if (image_refused != 0 && link.flow.piece_budget() > image_refused + image_refused / 4) {
+        read_size(false);
+    }
+    link.request_if_idle();
     draw(frame.pixels, link.pending());
     link.request_after_frame();
-    link.send_for(way->images ? vga_frame_seconds / 2 : 0);
+    link.send_for(drawing->images ? vga_frame_seconds / 2 : 0);
 }
 
 // In the background the picture waits, as a terminal program does, until it is brought back.
 void tty_poll() {
+    if (tty_gone()) {
+        events->lost("the terminal has hung up");
+        return;
+    }
     if (!tty_is_keyboard()) {
         tty_wait_for_foreground();
     }
@@ -217,6 +282,7 @@ void tty_poll() {
 // The frame in flight was cut short: what the terminal shows is drawn anew, at its size now.
 void tty_resume() {
     link.restart(tty_enter_screen(&tty_terminal()));
+    link.flow.restart();
     tty_set_restore_bytes(leave.c_str());
     read_size();
 }

@@ -1,8 +1,12 @@
 // terminfo.cpp -- what a terminal can do, from its terminfo entry (ncurses' libtinfo).
 #include "platform/desktop/terminal/terminfo.h"
 
+#include <fcntl.h>
 #include <term.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -27,6 +31,98 @@ std::string string_capability(const char* name) {
     return bytes;
 }
 
+// Whether ncurses may expand capability with numbers for its parameters: every % operation is
+// one that pushes, pops or prints numbers. A text conversion (%s, with any flags, width and
+// precision before it) or a string's length (%l) would take a number for a pointer; an operation
+// ncurses does not know, it might read as either.
+bool takes_numbers_only(const std::string& capability) {
+    for (size_t at = capability.find('%'); at != std::string::npos;
+         at = capability.find('%', at)) {
+        ++at;
+        if (at >= capability.size()) {
+            return false;
+        }
+        const char op = capability[at++];
+        if (std::strchr("%cdoxXi+-*/m&|^=<>AO!~?te;", op) != nullptr) {
+            continue;
+        }
+        if (op == 'p') {
+            if (at >= capability.size() || capability[at] < '1' || capability[at] > '9') {
+                return false;
+            }
+            ++at;
+        } else if (op == 'P' || op == 'g') {
+            if (at >= capability.size() || std::isalpha(static_cast<unsigned char>(capability[at])) == 0) {
+                return false;
+            }
+            ++at;
+        } else if (op == '\'') {  // a character constant: %'c'
+            if (at + 1 >= capability.size() || capability[at + 1] != '\'') {
+                return false;
+            }
+            at += 2;
+        } else if (op == '{') {  // a number constant: %{nn}
+            const size_t end = capability.find_first_not_of("0123456789", at);
+            if (end == std::string::npos || capability[end] != '}') {
+                return false;
+            }
+            at = end + 1;
+        } else {
+            // printf's form: %[[:]flags][width[.precision]][doxX], where only a number may be
+            // printed.
+            at -= 1;
+            if (capability[at] == ':') {
+                ++at;
+            }
+            at = capability.find_first_not_of("-+# ", at);
+            at = at == std::string::npos ? at : capability.find_first_not_of("0123456789", at);
+            if (at != std::string::npos && capability[at] == '.') {
+                at = capability.find_first_not_of("0123456789", at + 1);
+            }
+            if (at == std::string::npos || std::strchr("doxX", capability[at]) == nullptr ||
+                capability[at] == '\0') {
+                return false;
+            }
+            ++at;
+        }
+    }
+    return true;
+}
+
+// A capability that takes numbers, empty where its parameters are not numbers only.
+std::string numbers_capability(const char* name) {
+    std::string bytes = string_capability(name);
+    return takes_numbers_only(bytes) ? bytes : std::string();
+}
+
+// The xterm-compatible terminal of the same family, where terminfo has no entry for name: the
+// terminals that answer as xterm does (kitty, foot, alacritty, WezTerm and xterm's own
+// variants), taken for xterm-256color where the name says so many colours or more, or is one
+// of those that always have them, else for xterm. Null for any other name.
+const char* same_family(const std::string& name) {
+    const auto starts = [&name](const char* prefix) {
+        return name.compare(0, std::strlen(prefix), prefix) == 0;
+    };
+    if (starts("xterm-kitty") || starts("kitty") || starts("foot") || starts("alacritty") ||
+        starts("wezterm") || (starts("xterm") && (name.find("256") != std::string::npos ||
+                                                 name.find("direct") != std::string::npos))) {
+        return "xterm-256color";
+    }
+    return starts("xterm") ? "xterm" : nullptr;
+}
+
+// Why the terminfo database could not be read at all for a name it may well know: no file
+// descriptor left to open its entry with. Empty when a file can be opened.
+std::string unreadable() {
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int error = errno;
+    if (probe >= 0) {
+        close(probe);
+        return {};
+    }
+    return error == EMFILE || error == ENFILE ? std::strerror(error) : "";
+}
+
 }  // namespace
 
 TtyTerminal tty_terminal_load(const char* term, int fd) {
@@ -35,14 +131,20 @@ TtyTerminal tty_terminal_load(const char* term, int fd) {
         return terminal;
     }
     terminal.name = term;
+    terminal.entry = term;
     int error = 0;
     if (setupterm(term, fd, &error) != 0) {  // ERR: no entry, or no terminfo at all
-        return terminal;
+        terminal.unreadable = unreadable();
+        const char* instead = terminal.unreadable.empty() ? same_family(terminal.name) : nullptr;
+        if (instead == nullptr || setupterm(instead, fd, &error) != 0) {
+            return terminal;
+        }
+        terminal.entry = instead;
     }
     terminal.known = true;
     terminal.clear = string_capability("clear");
-    terminal.cup = string_capability("cup");
-    terminal.cuf = string_capability("cuf");
+    terminal.cup = numbers_capability("cup");
+    terminal.cuf = numbers_capability("cuf");
     terminal.cuf1 = string_capability("cuf1");
     terminal.smcup = string_capability("smcup");
     terminal.rmcup = string_capability("rmcup");
@@ -51,8 +153,8 @@ TtyTerminal tty_terminal_load(const char* term, int fd) {
     terminal.rmam = string_capability("rmam");
     terminal.smam = string_capability("smam");
     terminal.sgr0 = string_capability("sgr0");
-    terminal.setaf = string_capability("setaf");
-    terminal.setab = string_capability("setab");
+    terminal.setaf = numbers_capability("setaf");
+    terminal.setab = numbers_capability("setab");
     terminal.colours = tigetnum("colors");
     terminal.rgb = tigetflag("RGB") > 0;
     if (terminal.setaf.empty() || terminal.setab.empty()) {
@@ -63,7 +165,8 @@ TtyTerminal tty_terminal_load(const char* term, int fd) {
 }
 
 std::string tty_expand(const std::string& capability, int p1, int p2) {
-    const char* expanded = tiparm(capability.c_str(), p1, p2);
+    // As many numbers as a capability can take (%p1 to %p9): ncurses reads those it names.
+    const char* expanded = tiparm(capability.c_str(), p1, p2, 0, 0, 0, 0, 0, 0, 0);
     return expanded != nullptr ? expanded : "";
 }
 
@@ -80,6 +183,10 @@ bool tty_can_draw(const TtyTerminal& terminal, const char* colorterm, TtyColour&
     const std::string term = "the terminal (TERM=" + terminal.name + ")";
     if (terminal.name.empty()) {
         why = "no terminal type (TERM is not set) to draw the picture with";
+        return false;
+    }
+    if (!terminal.known && !terminal.unreadable.empty()) {
+        why = "the terminfo entry of " + term + " cannot be read: " + terminal.unreadable;
         return false;
     }
     if (!terminal.known) {

@@ -7,10 +7,14 @@
 #include "platform/desktop/terminal/colour.h"
 
 // What a terminal can do, from its terminfo entry: the capability strings as terminfo holds
-// them (parameters unexpanded), each empty where the terminal lacks it.
+// them (parameters unexpanded), each empty where the terminal lacks it, or where one that takes
+// numbers asks for text (a broken entry).
 struct TtyTerminal {
     std::string name;   // TERM, empty when unset
-    bool known = false; // terminfo has an entry for it
+    bool known = false; // terminfo has an entry for it, or for entry
+    std::string entry;  // the entry read: TERM's own, or one of its family where terminfo
+                        // lacks that (xterm-256color for xterm-kitty)
+    std::string unreadable;  // why terminfo could not be read at all; empty when it could
     std::string clear;  // clear the screen, cursor top left
     std::string cup;    // cursor to row, column
     std::string cuf;    // cursor right n columns
@@ -29,7 +33,9 @@ struct TtyTerminal {
 };
 
 // The terminfo entry of the terminal named term (TERM; null when unset), read with fd as the
-// terminal (-1 for none); an entry that is not known when terminfo has none.
+// terminal (-1 for none); where terminfo has none, that of an xterm-compatible terminal of the
+// same family (xterm-kitty, foot, alacritty, wezterm: xterm-256color); else an entry that is
+// not known.
 TtyTerminal tty_terminal_load(const char* term, int fd);
 
 // A capability's string with its parameters filled in (terminfo's tparm).

@@ -74,8 +74,10 @@ struct TtyWay {
     // whole picture. Not fitting, it keeps its place before.
     TtyPlaced (*place)(const TtySize& screen);
     // Appends to out the bytes that show frame (64,000 palette indices, 320x200); nothing where
-    // neither the frame nor the place has changed.
-    void (*draw)(const uint8_t* frame, std::string& out);
+    // neither the frame nor the place has changed. At most about most bytes: half blocks leave
+    // the cells past it for the next draw; an image larger than most is not sent at all (false),
+    // and the next draw sends the whole picture.
+    bool (*draw)(const uint8_t* frame, std::string& out, size_t most);
     // What deletes its picture on the way out, before the screen is given back; empty for none.
     std::string (*erase)();
     // Frees its encoder.

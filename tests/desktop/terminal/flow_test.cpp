@@ -11,8 +11,9 @@ namespace {
 
 // A link from the program to the terminal: rate bytes a second through one queue, then latency
 // seconds each way; the terminal answers each request once its last byte has arrived. Frames of
-// frame_bytes come at 70 a second, each only once the one before is all written, as the
-// program does; the flow says how much may be written at each millisecond.
+// frame_bytes (at most the flow's frame budget, as half blocks send them) come at 70 a second,
+// each only once the one before is all written, as the program does; the flow says how much may
+// be written at each millisecond.
 struct Link {
     double rate;
     double latency;
@@ -25,8 +26,9 @@ struct Outcome {
     double worst_backlog_seconds = 0;  // written but not at the terminal, in the link's time
 };
 
-// Figures are taken once the first answers have measured the link: after settled seconds.
-constexpr double settled = 3;
+// Figures are taken once the first answers have measured the link (or found that none come):
+// after settled seconds.
+constexpr double settled = 5;
 
 Outcome run(const Link& link, double seconds, bool answers = true) {
     TtyFlow flow;
@@ -55,7 +57,8 @@ Outcome run(const Link& link, double seconds, bool answers = true) {
         if (frame_left == 0 && now >= next_frame) {
             next_frame += 1.0 / 70;
             if (flow.allowance(now) > 0) {
-                frame_left = link.frame_bytes;
+                // Half blocks send what the budget takes, the rest with the next frame.
+                frame_left = std::min(link.frame_bytes, flow.frame_budget(now));
                 frames += now >= settled ? 1 : 0;
             }
         }
@@ -99,7 +102,9 @@ TEST(TtyFlow, SlowLinkHoldsAQuarterSecond) {
     // 20,000 bytes a second; frames of half blocks or kitty (5,500 bytes) and of sixel (30,000).
     for (size_t frame : {size_t{5500}, size_t{30000}}) {
         const Outcome out = run(Link{20000, 0.001, frame}, 20);
-        EXPECT_LE(out.worst_backlog_seconds, 0.3) << "frames of " << frame;
+        // A quarter of a second, the least write's 512 bytes, and what the rate's measures
+        // overshoot by.
+        EXPECT_LE(out.worst_backlog_seconds, 0.35) << "frames of " << frame;
         EXPECT_GE(out.bytes_per_second, 0.9 * 20000) << "frames of " << frame;
     }
 }
@@ -112,18 +117,46 @@ TEST(TtyFlow, FastLinksKeepTheFrameRate) {
     }
 }
 
+// Rate and round trip measured apart: 100,000 bytes a second with 150 ms each way keeps at
+// least 0.8 of the frames it has with none (it kept 0 when the rate was measured over the round
+// trip), holding no more than a quarter of a second beyond the round trip.
+TEST(TtyFlow, ALongRoundTripKeepsTheFrameRate) {
+    const Outcome near = run(Link{100000, 0.0005, 2400}, 20);
+    const Outcome far = run(Link{100000, 0.15, 2400}, 20);
+    EXPECT_GE(far.frames_per_second, 0.8 * near.frames_per_second);
+    EXPECT_LE(far.worst_backlog_seconds, 0.15 + 0.3);
+    EXPECT_LE(near.worst_backlog_seconds, 0.3);
+}
+
+// Before the rate is known little goes out: a frame at 1,000 bytes a second is never more
+// than a second and a half behind, from the start.
+TEST(TtyFlow, ASlowLinkIsNotFloodedAtTheStart) {
+    TtyFlow flow;
+    flow.start(true, 0.05);  // the questions at start answered in 50 ms
+    EXPECT_LE(flow.frame_budget(0), TtyFlow::first_bytes);
+    EXPECT_LE(flow.piece_budget(), TtyFlow::first_bytes);
+    flow.wrote(900, 0);
+    flow.requested(0);
+    EXPECT_LE(flow.allowance(0.1), TtyFlow::first_bytes - 900);
+    flow.answered(0.9);  // 900 bytes in 0.9 s
+    EXPECT_NEAR(flow.rate(), 1000, 1);
+    EXPECT_LE(flow.piece_budget(), 1100u);
+}
+
 TEST(TtyFlow, SilentTerminalIsSentWhatItTakes) {
     TtyFlow flow;
     flow.start(false, 0);
     EXPECT_EQ(flow.allowance(0), SIZE_MAX);
     flow.wrote(20000, 0);
     flow.requested(0);
-    EXPECT_EQ(flow.allowance(0.5), 0u);  // trying: 16 KiB unanswered at most
+    EXPECT_EQ(flow.allowance(0.5), 0u);  // trying: little unanswered at most
     EXPECT_TRUE(flow.active());
-    EXPECT_EQ(flow.allowance(TtyFlow::silent_seconds + 0.1), SIZE_MAX);
+    // The bytes ahead of the request may be on a slow link: that long more, at most as long again.
+    EXPECT_EQ(flow.allowance(TtyFlow::silent_seconds + 0.1), 0u);
+    EXPECT_EQ(flow.allowance(2 * TtyFlow::silent_seconds + 0.1), SIZE_MAX);
     EXPECT_FALSE(flow.active());
     EXPECT_FALSE(flow.answering());
-    const Outcome out = run(Link{10e6, 0.001, 5500}, 5, false);
+    const Outcome out = run(Link{10e6, 0.001, 5500}, 15, false);
     EXPECT_GE(out.frames_per_second, 60);
 }
 
@@ -139,7 +172,8 @@ TEST(TtyFlow, LostAnswerDoesNotStopThePicture) {
     flow.wrote(1000, now);
     flow.requested(now);  // never answered
     EXPECT_GT(flow.rate(), 0);
-    EXPECT_GT(flow.allowance(now + TtyFlow::silent_seconds + 1), 0u);
+    // Lost once the bytes ahead of it would have reached even a slow link's terminal.
+    EXPECT_GT(flow.allowance(now + TtyFlow::silent_seconds + 1.5), 0u);
     EXPECT_EQ(flow.requests_unanswered(), 0u);
 }
 

@@ -138,6 +138,27 @@ TEST(TtyKeys, CharactersOfTheTerminalsSet) {
     }
 }
 
+// Sets that hold a character back to combine it with an accent that may follow: each typed key
+// the same, and none lost, in one read or byte by byte (b5 61 gave one key in one read).
+TEST(TtyKeys, StatefulSetsGiveTheSameKeysHoweverTheReadsCutThem) {
+    const std::string typed[] = {"\xb5\x61", "\xb5\xb5" "x", "a\xe0\xf2", "\xc3\xec" "b\xd2"};
+    for (const char* codeset : {"TCVN5712-1", "CP1255", "CP1258"}) {
+        for (const std::string& bytes : typed) {
+            const std::vector<uint16_t> whole = decode(bytes, codeset);
+            EXPECT_EQ(whole.size(), bytes.size()) << codeset << " \"" << bytes << "\"";
+            TtyCharset charset(codeset);
+            TtyKeys keys;
+            keys.charset = &charset;
+            std::vector<uint16_t> one_by_one;
+            for (char b : bytes) {
+                tty_keys_feed(keys, reinterpret_cast<const uint8_t*>(&b), 1, one_by_one);
+            }
+            tty_keys_flush(keys, one_by_one);
+            EXPECT_EQ(one_by_one, whole) << codeset << " \"" << bytes << "\"";
+        }
+    }
+}
+
 // Each line byte as the terminal's character set has it: transliterated where it lacks the
 // character, "?" where nothing stands in.
 TEST(Cp437, LinesInTheTerminalsSet) {

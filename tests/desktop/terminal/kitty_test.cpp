@@ -233,7 +233,8 @@ TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameOverTheBox) {
                 {"z", number == tty_kitty_image ? "1" : "2"}, {"c", "63"}, {"r", "21"},
                 {"m", image.keys.count("m") ? image.keys.at("m") : ""}};
             EXPECT_EQ(image.keys, expected);
-            EXPECT_TRUE(number == tty_kitty_image || number == tty_kitty_overlay) << number;
+            EXPECT_TRUE(number == tty_kitty_image || number == tty_kitty_overlay ||
+                        number == tty_kitty_overlay_other) << number;
         }
         ASSERT_TRUE(terminal.shown() == frame_rgb(loop()[n])) << "the images do not show the frame";
     }

@@ -149,7 +149,8 @@ TEST(TtySixel, EveryFrameOfTheLoopDecodesToTheFrame) {
         SCOPED_TRACE(n + 1);
         std::string out;
         sixel.draw(loop()[n].data(), out);
-        const std::string before = n == 0 ? "\x1B[0m\x1B[2J\x1B[5;14H" : "\x1B[5;14H";
+        // The first frame clears the screen in black, whatever the terminal's own background.
+        const std::string before = n == 0 ? "\x1B[0;40m\x1B[2J\x1B[0m\x1B[5;14H" : "\x1B[5;14H";
         EXPECT_EQ(out.substr(0, out.find("\x1BP")), before);
         expect_sixel_shows(out, loop()[n], 1);
     }
