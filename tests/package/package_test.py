@@ -18,6 +18,7 @@ import struct
 import subprocess
 import sys
 import tarfile
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
@@ -61,10 +62,18 @@ def the_package(build):
 
 
 def unpacked(args):
-    """The package's files, unpacked once into the work folder."""
+    """The package's files, unpacked once into the work folder. Cases that run side by side may
+    both unpack: each into a folder of its own, renamed into place whole, so that none reads a
+    folder still being filled."""
     root = os.path.join(args.work, "unpacked")
     if not os.path.isdir(root):
-        run(["dpkg-deb", "-x", the_package(args.build), root])
+        os.makedirs(args.work, exist_ok=True)
+        part = tempfile.mkdtemp(prefix="unpacking-", dir=args.work)
+        run(["dpkg-deb", "-x", the_package(args.build), part])
+        try:
+            os.rename(part, root)
+        except OSError:  # another case's is in place already
+            shutil.rmtree(part, ignore_errors=True)
     return root
 
 
