@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/desktop/signals.h"
 #include "platform/desktop/terminal/console_state.h"
 
 namespace {
@@ -79,8 +80,6 @@ void on_continue(int) {
     tty_console.continued = 1;
 }
 
-void install(int signal_number, void (*handler)(int), int flags);
-
 // Safe in a signal handler. The answers still on their way to requests the display made (over a
 // slow link) are read and dropped, for up to a second, before the terminal is given back: the
 // shell would read them as typed, and a terminal in its mode would echo them. Whatever else
@@ -132,13 +131,13 @@ void on_stop(int signal_number) {
     const int saved_errno = errno;
     drop_answers();
     tty_give_back();
-    install(signal_number, SIG_DFL, 0);
+    signals_install(signal_number, SIG_DFL, 0);
     raise(signal_number);  // held until unblocked, since this handler blocks it
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, signal_number);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    install(signal_number, on_stop, SA_RESTART);
+    signals_install(signal_number, on_stop, SA_RESTART);
     tty_console.continued = 1;
     errno = saved_errno;
 }
@@ -158,29 +157,20 @@ void install_unless_ignored(int signal_number, void (*handler)(int), int flags) 
     if (sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) {
         return;
     }
-    install(signal_number, handler, flags);
-}
-
-void install(int signal_number, void (*handler)(int), int flags) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    signals_install(signal_number, handler, flags);
 }
 
 }  // namespace
 
 void tty_install_handlers() {
     install_unless_ignored(SIGINT, on_interrupt, SA_RESTART);
-    install(SIGWINCH, on_resize, SA_RESTART);
+    signals_install(SIGWINCH, on_resize, SA_RESTART);
     install_unless_ignored(SIGTERM, on_ending_signal, SA_RESETHAND);
     install_unless_ignored(SIGHUP, on_ending_signal, SA_RESETHAND);
     install_unless_ignored(SIGQUIT, on_ending_signal, SA_RESETHAND);
-    install(SIGPIPE, SIG_IGN, 0);  // a closed console is a failed write, not a silent end
+    signals_install(SIGPIPE, SIG_IGN, 0);  // a closed console is a failed write, not a silent end
     install_unless_ignored(SIGTSTP, on_stop, SA_RESTART);
-    install(SIGCONT, on_continue, SA_RESTART);
+    signals_install(SIGCONT, on_continue, SA_RESTART);
     // Whatever ends the program by exit (a library giving up, as Xlib does), the terminal first;
     // and an allocation that fails or std::terminate, from anywhere, the same.
     std::atexit(at_exit);

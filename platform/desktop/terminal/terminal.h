@@ -10,7 +10,7 @@
 // link to the terminal (flow.h, what a slow link holds; link.h, the frames written over it and
 // the answers read back), and this display over them all.
 // The room may use POSIX, ncurses' libtinfo, libsixel, zlib, platform/common/ and the program's
-// display.h and clock.h; never SDL or X.
+// display.h, clock.h and signals.h; never SDL or X.
 #pragma once
 
 #include "platform/desktop/display.h"

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/desktop/signals.h"
+
 namespace {
 
 // The signals the console sends when another console is asked for, and when this one is back.
@@ -40,15 +42,6 @@ void on_release(int) {
 
 void on_acquire(int) {
     acquire_asked = 1;
-}
-
-void install(int signal_number, void (*handler)(int)) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
@@ -81,8 +74,8 @@ bool window_vt_take(char* why, size_t why_size) {
         std::snprintf(why, why_size, "cannot read the console's modes: %s", std::strerror(record_error));
         return false;
     }
-    install(release_signal, on_release);
-    install(acquire_signal, on_acquire);
+    signals_install(release_signal, on_release, SA_RESTART);
+    signals_install(acquire_signal, on_acquire, SA_RESTART);
     vt_mode switching = found_switching;
     switching.mode = VT_PROCESS;
     switching.relsig = release_signal;
