@@ -294,14 +294,7 @@ TtyPlaced kitty_place(const TtySize& screen) {
 }
 
 bool kitty_draw(const uint8_t* frame, std::string& out, size_t most) {
-    const size_t start = out.size();
-    kitty->draw(frame, out);
-    if (out.size() - start > most) {
-        out.resize(start);
-        kitty->invalidate();  // the terminal shows what it showed
-        return false;
-    }
-    return true;
+    return tty_draw_image(*kitty, frame, out, most);
 }
 
 void kitty_close() {

@@ -160,14 +160,7 @@ TtyPlaced sixel_place(const TtySize& screen) {
 }
 
 bool sixel_draw(const uint8_t* frame, std::string& out, size_t most) {
-    const size_t start = out.size();
-    sixel->draw(frame, out);
-    if (out.size() - start > most) {
-        out.resize(start);
-        sixel->invalidate();  // the terminal shows what it showed
-        return false;
-    }
-    return true;
+    return tty_draw_image(*sixel, frame, out, most);
 }
 
 void sixel_close() {

@@ -84,6 +84,21 @@ struct TtyWay {
     void (*close)();
 };
 
+// A way's draw for an encoder that sends each frame as one image: the image appended to out, or
+// nothing where it would take more than most bytes; then the encoder forgets what the terminal
+// shows, so that its next image is whole.
+template <class Encoder>
+bool tty_draw_image(Encoder& encoder, const uint8_t* frame, std::string& out, size_t most) {
+    const size_t start = out.size();
+    encoder.draw(frame, out);
+    if (out.size() - start > most) {
+        out.resize(start);
+        encoder.invalidate();  // the terminal shows what it showed
+        return false;
+    }
+    return true;
+}
+
 // Every way, best first; the last, half blocks, every terminal shows.
 extern const TtyWay* const tty_ways[];
 extern const size_t tty_way_count;
