@@ -235,14 +235,19 @@ void TtyKitty::draw(const uint8_t* frame, std::string& out) {
         size_t from_base = 0;
         size_t from_last = 0;
         size_t count[256] = {};
+        size_t changed[256] = {};  // of each colour, the pixels that differ from the frame before
         for (size_t i = 0; i < frame_bytes; ++i) {
+            const bool differs = frame[i] != last_[i];
             from_base += frame[i] != base_[i];
-            from_last += frame[i] != last_[i];
+            from_last += differs;
             ++count[frame[i]];
+            changed[frame[i]] += differs;
         }
-        if (from_base > 2 * from_last + screen_width) {
-            const uint8_t commonest =
-                static_cast<uint8_t>(std::max_element(count, count + 256) - count);
+        const uint8_t commonest =
+            static_cast<uint8_t>(std::max_element(count, count + 256) - count);
+        // The pixels this frame would differ in from a new base.
+        const size_t from_new = from_last - changed[commonest];
+        if (2 * from_base > 3 * from_new + screen_width / 2) {
             for (size_t i = 0; i < frame_bytes; ++i) {
                 base_[i] = frame[i] == last_[i] ? frame[i] : commonest;
             }

@@ -209,18 +209,24 @@ std::string frame_rgb(const Frame& frame) {
 }
 
 // Each frame after the first is sent as its differences from a base that keeps the banner: it
-// costs a small part of the whole frame, and the terminal shows the frame exactly.
-TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameOverTheBox) {
+// costs a small part of the whole frame, and the terminal shows the frame exactly. So whatever
+// the picture begins with: a black screen, as when the intro starts, or a frame of the tunnel
+// (the picture placed anew, or the images taken up again after half blocks), whose dots the
+// differences would otherwise paint over for as long as that base lasts.
+class TtyKittyFrom : public ::testing::TestWithParam<int> {};
+
+TEST_P(TtyKittyFrom, EveryFrameOfTheLoopDecodesToTheFrameOverTheBox) {
     TtyKitty kitty;
     kitty.place(TtyBox{8, 2, 63, 21});
     KittyTerminal terminal;
     size_t bytes = 0;
-    // A black screen first, as the picture begins: the base is made anew from the frames after.
     static const Frame black(frame_bytes, 0);
+    const int first = GetParam();
     std::string out;
-    kitty.draw(black.data(), out);
+    kitty.draw(first < 0 ? black.data() : loop()[static_cast<size_t>(first)].data(), out);
     terminal.feed(out);
-    for (size_t n = 0; n < loop().size(); ++n) {
+    for (size_t k = 1; k <= loop().size(); ++k) {
+        const size_t n = (static_cast<size_t>(first) + k) % loop().size();
         SCOPED_TRACE(n + 1);
         out.clear();
         kitty.draw(loop()[n].data(), out);
@@ -238,9 +244,13 @@ TEST(TtyKitty, EveryFrameOfTheLoopDecodesToTheFrameOverTheBox) {
         }
         ASSERT_TRUE(terminal.shown() == frame_rgb(loop()[n])) << "the images do not show the frame";
     }
-    // The whole frame as a PNG is about 4,000 bytes; its differences from the base about half.
-    EXPECT_LT(bytes / loop().size(), 3000u);
+    // The whole frame as a PNG is about 4,000 bytes; its differences from a base of the banner
+    // on black about 2,300 (from a base of a whole frame, about 3,400).
+    EXPECT_LT(bytes / loop().size(), 2600u);
 }
+
+// -1: a black screen first; else the frame of the loop the picture begins with.
+INSTANTIATE_TEST_SUITE_P(Start, TtyKittyFrom, ::testing::Values(-1, 0, 37, 100));
 
 TEST(TtyKitty, AFrameIsSentAgainOnlyWhenItOrTheBoxChanges) {
     TtyKitty kitty;
