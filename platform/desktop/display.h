@@ -32,6 +32,10 @@ struct Display {
     // mode and keyboard), on every way out and to a stop; safe in a signal handler. nullptr
     // where it changes nothing.
     void (*give_back)();
+    // After close and the closing text written: waits for what the terminal still owes the
+    // display (its answers to the picture's requests, which the shell would read as typed), in
+    // the program's own mode, which is given back only after it. nullptr where nothing is owed.
+    void (*settle)();
 };
 
 // The displays in the order they are tried (displays.cpp): the window, a virtual console's

@@ -21,6 +21,7 @@
 namespace {
 
 const Display* display;  // while the picture shows
+const Display* settling; // closed, and still owed what settle waits for
 FrameBuffer screen;
 std::vector<uint16_t> typed;
 
@@ -31,14 +32,23 @@ char instead[300];
 void close_display() {
     if (display != nullptr) {
         display->close();
+        settling = display->settle != nullptr ? display : nullptr;
         display = nullptr;
         tty_set_give_back(nullptr);
+    }
+}
+
+void settle_display() {
+    if (settling != nullptr) {
+        settling->settle();
+        settling = nullptr;
     }
 }
 
 [[noreturn]] void quit(int status) {
     std::fflush(stdout);
     close_display();
+    settle_display();
     tty_restore();
     if (instead[0] != '\0') {
         std::fprintf(stderr, "zorvane-intro: %s\n", instead);
@@ -168,10 +178,13 @@ void enter_graphics_mode() {
     tty_raw();
 }
 
+// A display still owed its terminal's answers keeps the program's mode until the end (quit).
 void restore_text_mode(TextMode) {
     close_display();
     vga_screen = nullptr;
-    tty_restore();
+    if (settling == nullptr) {
+        tty_restore();
+    }
     tty_clear_screen();
 }
 

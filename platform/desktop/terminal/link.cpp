@@ -217,7 +217,8 @@ void TtyLink::wait_for_last_answer() {
     take_answers_until(give_up, [this] { return answers_->status_answers() > 0; });
 }
 
-// The bytes leaving the screen begin by ending any sequence cut short.
+// The bytes leaving the screen begin by ending any sequence cut short. The last request goes
+// after them, its answer waited for by settle.
 void TtyLink::finish(const std::string& leave) {
     pending_.clear();
     sent_ = 0;
@@ -228,9 +229,18 @@ void TtyLink::finish(const std::string& leave) {
     }
     // A terminal that has stopped reading is not waited for: the end still ends.
     const bool taken = !tty_screen_shown() || tty_write(leave.data(), leave.size()) == 0;
-    if (answering && taken && tty_write(last_request, sizeof last_request - 1) == 0) {
+    awaiting_last_ = answering && taken && tty_write(last_request, sizeof last_request - 1) == 0;
+    if (awaiting_last_) {
         tty_expect_answers(static_cast<int>(flow.requests_unanswered()) + 1);
+    } else {
+        tty_expect_answers(0);
+    }
+}
+
+void TtyLink::settle() {
+    if (awaiting_last_) {
         wait_for_last_answer();
+        awaiting_last_ = false;
     }
     tty_expect_answers(0);
     if (std::getenv("INTRO_FRAME_LOG") != nullptr) {

@@ -64,8 +64,11 @@ public:
 
     // What has not been sent of the frame in flight is dropped, and where the terminal answers
     // (the link may be slow), what the terminal has not yet taken too: leave, the bytes leaving
-    // the screen, then come at once. Then the answer to the last request is waited for.
+    // the screen, then come at once, and a last request after them.
     void finish(const std::string& leave);
+    // Waits for the answer to the last request, which comes after every other: written after
+    // finish, the closing text is on its way meanwhile, not held a round trip.
+    void settle();
     // The second descriptor closed; the answers and keys kept dropped.
     void close();
 
@@ -94,4 +97,5 @@ private:
     int told_width_ = 0;       // the largest image, as the terminal last told it
     int told_height_ = 0;
     double last_request_at_ = -1;
+    bool awaiting_last_ = false;  // finish's last request, its answer not yet waited for
 };

@@ -282,7 +282,7 @@ void tty_poll() {
 // The frame in flight was cut short: what the terminal shows is drawn anew, at its size now.
 void tty_resume() {
     link.restart(tty_enter_screen(&tty_terminal()));
-    link.flow.restart();
+    link.flow.restart(clock_seconds());
     tty_set_restore_bytes(leave.c_str());
     read_size();
 }
@@ -292,16 +292,22 @@ void tty_resume() {
 // come at once.
 void tty_close() {
     link.finish(leave);
-    tty_keys_to_display(false);
     tty_set_restore_bytes(nullptr);
-    link.close();
     for (size_t i = 0; i < tty_way_count; ++i) {
         tty_ways[i]->close();
     }
     before_next.clear();
 }
 
+// The closing text written, the terminal's last answers are read before its mode is given back.
+void tty_settle() {
+    link.settle();
+    tty_keys_to_display(false);
+    link.close();
+}
+
 }  // namespace
 
 const Display tty_display = {"terminal", "cannot draw in the terminal", nullptr, tty_open, tty_show,
-                             tty_poll,   tty_close,                     tty_resume, nullptr};
+                             tty_poll,   tty_close,                     tty_resume, nullptr,
+                             tty_settle};

@@ -383,8 +383,8 @@ void window_toggle_fullscreen() {
 
 const Display window_display = {"window",    "cannot open a window", window_wanted, window_open,
                                 window_show, window_poll,            window_close,  nullptr,
-                                window_vt_give_back};
+                                window_vt_give_back, nullptr};
 
 const Display window_kms_display = {"screen",    "cannot show the picture through KMS", kms_wanted, kms_open,
                                     window_show, window_poll,    window_close,    kms_resume,
-                                    window_vt_give_back};
+                                    window_vt_give_back, nullptr};
