@@ -39,13 +39,18 @@ void TtyFlow::start(bool answered, double round_trip) {
     start_round_trip_ = answered ? round_trip_ : -1;
 }
 
-void TtyFlow::restart() {
+void TtyFlow::restart(double now) {
     const State state = state_;
     const double round_trip = round_trip_;
+    const double rate = rate_;
     *this = TtyFlow{};
     state_ = state == State::silent ? State::silent : State::trying;
     round_trip_ = round_trip;
     start_round_trip_ = state == State::silent ? -1 : round_trip;
+    if (state_ != State::silent && rate > 0) {
+        rate_ = rate / 2;
+        rates_.push_back(Measure{now, rate_});
+    }
 }
 
 void TtyFlow::wrote(size_t bytes, double now) {

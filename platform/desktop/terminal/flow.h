@@ -36,10 +36,11 @@ public:
     // The terminal answered the questions at start within round_trip seconds: requests are
     // answered. Without that, the first requests try whether the terminal answers.
     void start(bool answered, double round_trip);
-    // After a stop: the requests on their way were answered to the stop (or will be dropped),
-    // and the link may have changed meanwhile; it is measured anew from small, the round trip
-    // known kept until the next answer measures it.
-    void restart();
+    // After a stop, at now: the requests on their way were answered to the stop (or will be
+    // dropped), and the link may have changed meanwhile. It is measured anew from half the rate
+    // known (a measure that counts for the rate's window, as any), the round trip known kept
+    // until the next answer measures it: the picture flows again within a round trip or two.
+    void restart(double now);
 
     // True while requests are sent: the terminal answers them, or has not yet been found silent.
     bool active() const { return state_ != State::silent; }
