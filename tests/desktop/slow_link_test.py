@@ -8,7 +8,8 @@ One way a run: slow_link_test.py WAY --intro ... --work ...   (WAY: kitty, sixel
 For a key and for Ctrl+C in turn, after the picture has run a few seconds: the closing text (or
 "^C") comes within LIMIT seconds of the key, and the intro's status is 0 (or 255). With kitty,
 also Ctrl+Z in an interactive shell: the shell reads nothing of the terminal's answers.
---case rate, delay, slow: the relay at other rates, each way delay seconds late (see each case)."""
+--case rate, delay, slow, far: the relay at other rates, each way delay seconds late (see each
+case)."""
 
 import argparse
 import collections
@@ -358,10 +359,11 @@ def delay_case(args, sshd, way):
         far.close()
 
 
-def slow_case(args, sshd, way):
-    """At 1,000 bytes a second a key, and Ctrl+C, 5 s after the start are answered within 3 s."""
+def slow_case(args, sshd, way, delay=0.0):
+    """At 1,000 bytes a second a key, and Ctrl+C, 5 s after the start are answered within 3 s;
+    with delay, each way that late (600 ms: ssh itself takes about 12 s to start)."""
     for key, text in ((b"x", CLOSING), (b"\x03", b"^C")):
-        far = Far(args, sshd, way, rate=1000)
+        far = Far(args, sshd, way, rate=1000, delay=delay)
         try:
             started(far, way)
             far.read(5.0)
@@ -369,10 +371,11 @@ def slow_case(args, sshd, way):
             os.write(far.master, key)
             took = far.wait_for(text, 20, offset)
             what = "Ctrl+C" if key == b"\x03" else "a key"
-            print("%s at 1,000 bytes a second: %s answered (%r) %s" % (
-                way, what, text, "%.2f s after it" % took if took is not None else "not in 20 s"))
-            check(took is not None and took <= 3.0, "%s at 1,000 bytes a second: %s not answered "
-                  "within 3 s" % (way, what))
+            print("%s at 1,000 bytes a second, %.0f ms each way: %s answered (%r) %s" % (
+                way, delay * 1000, what, text,
+                "%.2f s after it" % took if took is not None else "not in 20 s"))
+            check(took is not None and took <= 3.0, "%s at 1,000 bytes a second, %.0f ms each way: "
+                  "%s not answered within 3 s" % (way, delay * 1000, what))
         finally:
             far.close()
 
@@ -380,7 +383,8 @@ def slow_case(args, sshd, way):
 def link_case(args, which, way):
     sshd = Sshd(args.work)
     try:
-        {"rate": rate_case, "delay": delay_case, "slow": slow_case}[which](args, sshd, way)
+        {"rate": rate_case, "delay": delay_case, "slow": slow_case,
+         "far": lambda *a: slow_case(*a, delay=0.6)}[which](args, sshd, way)
     finally:
         sshd.close()
 
@@ -388,9 +392,10 @@ def link_case(args, which, way):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("way", choices=["kitty", "sixel", "blocks"])
-    parser.add_argument("--case", choices=["keys", "rate", "delay", "slow"], default="keys",
-                        help="keys: a key and Ctrl+C at 20,000 bytes a second; rate, delay, slow: "
-                             "over links with delay and at 1,000 bytes a second")
+    parser.add_argument("--case", choices=["keys", "rate", "delay", "slow", "far"],
+                        default="keys",
+                        help="keys: a key and Ctrl+C at 20,000 bytes a second; rate, delay, slow, "
+                             "far: over links with delay and at 1,000 bytes a second")
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")

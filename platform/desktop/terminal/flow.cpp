@@ -22,8 +22,10 @@ constexpr double pace_burst_seconds = 0.05;
 constexpr double piece_seconds = 1.0;
 
 // Before the rate is measured, a request is taken as lost (or the terminal as silent) only once
-// the bytes ahead of it would have taken the slowest link this long too (at most twice
-// silent_seconds in all).
+// the bytes unanswered would have taken the slowest link this long too (at most twice
+// silent_seconds in all): those ahead of it, and those written after it, which the link may
+// carry in one packet with it (ssh's), the request's answer sent only once the whole packet has
+// come.
 constexpr double slowest_rate = 1000;
 // A terminal that answers within quick_seconds may be sent an image of quick_first_bytes before
 // the rate is measured.
@@ -86,7 +88,16 @@ void TtyFlow::requested(double now) {
 
 void TtyFlow::answered(double now) {
     if (marks_.empty()) {
-        return;  // an answer to a question of before (a late one), or not ours
+        // An answer to a question of before, or not ours; or a request's after all, over a
+        // link slower than the wait for it: the terminal answers, and is asked again.
+        if (state_ == State::silent && late_answers_ > 0) {
+            --late_answers_;
+            state_ = State::trying;
+            answered_ = written_;
+            busy_since_ = now;
+            history_.clear();
+        }
+        return;
     }
     const Mark mark = marks_.front();
     marks_.pop_front();
@@ -160,10 +171,11 @@ size_t TtyFlow::allowance(double now) {
     }
     if (!marks_.empty()) {
         const Mark& oldest = marks_.front();
-        const double bytes_ahead = static_cast<double>(oldest.at - answered_);
+        const double bytes_ahead = static_cast<double>(written_ - answered_);
         if (state_ == State::trying &&
             now - oldest.time > silent_seconds + std::min(bytes_ahead / slowest_rate, silent_seconds)) {
             state_ = State::silent;  // as before requests: the terminal takes what it takes
+            late_answers_ = marks_.size();
             marks_.clear();
             return SIZE_MAX;
         }

@@ -107,6 +107,7 @@ private:
     double paced_at_ = 0;          // the last write, and the pace's credit after it
     double pace_credit_ = 0;
     std::deque<Mark> marks_;
+    size_t late_answers_ = 0;       // the requests unanswered when the terminal was found silent
     std::deque<Answered> history_;  // the last answers, for the rate
     std::deque<Measure> rates_;     // recent measures of the rate, the most counting
     std::deque<Measure> round_trips_;  // recent measures of the round trip, the least counting

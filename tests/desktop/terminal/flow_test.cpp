@@ -160,6 +160,55 @@ TEST(TtyFlow, SilentTerminalIsSentWhatItTakes) {
     EXPECT_GE(out.frames_per_second, 60);
 }
 
+// Over ssh a request goes in one packet with the bytes written after it, and is answered once
+// the whole packet has come: at 1,000 bytes a second with 600 ms each way, 1 KiB after the
+// first request has its answer 2.3 s later. The terminal answers; and one found silent that
+// answers after all is asked again.
+TEST(TtyFlow, ASlowLongLinkIsNotTakenForASilentTerminal) {
+    TtyFlow flow;
+    flow.start(false, 0);
+    flow.wrote(3, 0);
+    flow.requested(0);
+    flow.wrote(1021, 0);
+    EXPECT_EQ(flow.allowance(2.3), 0u);
+    EXPECT_TRUE(flow.active());
+    flow.answered(2.3);
+    EXPECT_TRUE(flow.answering());
+
+    TtyFlow late;
+    late.start(false, 0);
+    late.wrote(100, 0);
+    late.requested(0);
+    EXPECT_EQ(late.allowance(2 * TtyFlow::silent_seconds + 0.1), SIZE_MAX);
+    EXPECT_FALSE(late.active());
+    late.wrote(50000, 4.5);
+    late.answered(5);
+    EXPECT_TRUE(late.active()) << "the late answer shows a terminal that answers";
+    late.wrote(100, 5);
+    late.requested(5);
+    EXPECT_LE(late.allowance(5), TtyFlow::first_bytes) << "measured anew from small";
+    late.answered(5.5);
+    EXPECT_TRUE(late.answering());
+}
+
+// After a stop the link is measured anew from half the rate known, not from first_bytes: an
+// image of 50,000 bytes at 100,000 bytes a second is sent at once, not after seconds of growth.
+TEST(TtyFlow, AfterAStopTheRateKnownIsTakenUpAtHalf) {
+    TtyFlow flow;
+    flow.start(true, 0.3);
+    double now = 0;
+    for (int frame = 0; frame < 40; ++frame, now += 0.1) {
+        flow.wrote(10000, now);
+        flow.requested(now);
+        flow.answered(now + 0.3);
+    }
+    ASSERT_NEAR(flow.rate(), 100000, 5000);
+    flow.restart(now + 10);
+    EXPECT_TRUE(flow.active());
+    EXPECT_GE(flow.piece_budget(), 50000u);
+    EXPECT_GT(flow.frame_budget(now + 10), TtyFlow::first_bytes);
+}
+
 TEST(TtyFlow, LostAnswerDoesNotStopThePicture) {
     TtyFlow flow;
     flow.start(true, 0.001);
