@@ -10,11 +10,15 @@ namespace {
 // is longer): answers that come together (in one packet of the link, an ssh packet) measure
 // nothing, and those of a link's packets of unlike sizes measure too much over shorter times.
 constexpr double rate_seconds = 0.2;
-constexpr size_t rate_answers = 32;
+constexpr size_t most_answers = 4096;
 constexpr uint64_t least_measure = 512;
 // The least a write may be once the link has room: small writes cost more than they hold back,
 // though never more than a twentieth of a second of the link.
 constexpr size_t least_write = 512;
+// The least window: a request and a little of a frame.
+constexpr double least_window = 256;
+// The most the window grows to: this many round trips at the rate measured.
+constexpr double window_ceiling = 2.0;
 // Writes go at pace_gain times the rate, at most pace_burst_seconds of it at once.
 constexpr double pace_gain = 1.5;
 constexpr double pace_burst_seconds = 0.05;
@@ -49,9 +53,11 @@ void TtyFlow::restart(double now) {
     state_ = state == State::silent ? State::silent : State::trying;
     round_trip_ = round_trip;
     start_round_trip_ = state == State::silent ? -1 : round_trip;
+    window_ = first_bytes;
     if (state_ != State::silent && rate > 0) {
         rate_ = rate / 2;
         rates_.push_back(Measure{now, rate_});
+        window_ = std::max(window_, rate_ * (round_trip + ahead_seconds));
     }
 }
 
@@ -62,15 +68,15 @@ void TtyFlow::wrote(size_t bytes, double now) {
     if (rate_ > 0) {
         // A write beyond the credit (the least write, a frame with nothing asked after it) owes
         // at most a burst's worth.
+        const double pace = pace_rate();
         pace_credit_ = std::max(
-            std::min(pace_credit_ + pace_gain * rate_ * std::max(0.0, now - paced_at_),
-                     rate_ * pace_burst_seconds) - static_cast<double>(bytes),
-            -rate_ * pace_burst_seconds);
+            std::min(pace_credit_ + pace_gain * pace * std::max(0.0, now - paced_at_),
+                     pace * pace_burst_seconds) - static_cast<double>(bytes),
+            -pace * pace_burst_seconds);
     }
     paced_at_ = now;
     if (written_ == answered_) {
-        busy_since_ = now;  // the link was idle until now
-        written_at_idle_ = written_;
+        written_at_idle_ = written_;  // the link was idle until now
     }
     if (history_.empty()) {
         history_.push_back(Answered{now, answered_});  // the first answer measures from here
@@ -82,7 +88,8 @@ void TtyFlow::requested(double now) {
     if (state_ != State::silent) {
         // Alone: no other request since the link was idle, so that only the bytes written since
         // then are ahead of it.
-        marks_.push_back(Mark{written_, now, marks_.empty(), written_at_idle_});
+        marks_.push_back(Mark{written_, now, marks_.empty(), written_at_idle_,
+                              written_ - answered_});
     }
 }
 
@@ -94,20 +101,20 @@ void TtyFlow::answered(double now) {
             --late_answers_;
             state_ = State::trying;
             answered_ = written_;
-            busy_since_ = now;
-            history_.clear();
+                    history_.clear();
         }
         return;
     }
     const Mark mark = marks_.front();
     marks_.pop_front();
     const double took = now - mark.time;
+    const bool was_answering = state_ == State::answering;
     if (state_ == State::trying) {
         state_ = State::answering;
         round_trip_ = took;
     }
+    const double acknowledged = static_cast<double>(mark.at - std::min(mark.at, answered_));
     answered_ = std::max(answered_, mark.at);
-    busy_since_ = now;
     // The rate: the bytes answered since an answer at least rate_seconds before, over the time
     // between them.
     // A measure of few bytes may only show that little was sent (a frame that changed little):
@@ -124,7 +131,9 @@ void TtyFlow::answered(double now) {
         }
     }
     history_.push_back(Answered{now, answered_});
-    if (history_.size() > rate_answers) {
+    // Kept back to the newest answer a span before now, so that a long round trip with many
+    // answers in it still measures.
+    while (history_.size() > 2 && (now - history_[1].time >= span || history_.size() > most_answers)) {
         history_.pop_front();
     }
     const double window = std::max(rate_window_seconds, 4 * round_trip_);
@@ -163,6 +172,33 @@ void TtyFlow::answered(double now) {
     if (alone_at_ < 0) {
         alone_at_ = now;  // the questions at start measured it
     }
+
+    // The window: what one round trip and ahead_seconds hold at the rate measured, at least.
+    // Over a long round trip that grows slowly (what is sent beyond a round trip is a small part
+    // of it), so the window grows beyond it by the bytes each answer acknowledges (doubling
+    // each round trip), up to window_ceiling round trips at the rate measured, while the
+    // answers come with less than half ahead_seconds queued ahead of them; it falls back to it
+    // at once where they come with more. It grows only while it is filled: a picture that sends
+    // little opens no window that a large frame would then fill. The time queued is what an
+    // answer took beyond the quickest of recent ones.
+    tooks_.push_back(Measure{now, took});
+    while (tooks_.size() > 1 && now - tooks_.front().time > round_trip_window_seconds) {
+        tooks_.pop_front();
+    }
+    double quickest = took;
+    for (const Measure& m : tooks_) {
+        quickest = std::min(quickest, m.value);
+    }
+    const double held = rate_ * (round_trip_ + ahead_seconds);
+    if (was_answering && rate_ > 0) {
+        const double queued_for = took - quickest;
+        if (queued_for > ahead_seconds) {
+            window_ = held;
+        } else if (2 * queued_for < ahead_seconds && 2 * static_cast<double>(mark.flight) >= window_) {
+            window_ = std::min(window_ + acknowledged, window_ceiling * rate_ * round_trip_);
+        }
+    }
+    window_ = std::max({window_, held, least_window});
 }
 
 size_t TtyFlow::allowance(double now) {
@@ -182,8 +218,7 @@ size_t TtyFlow::allowance(double now) {
         const double ahead = bytes_ahead / (rate_ > 0 ? std::min(rate_ / 4, slowest_rate) : slowest_rate);
         if (state_ == State::answering && now - oldest.time > silent_seconds + ahead) {
             answered_ = std::max(answered_, oldest.at);  // lost: taken as answered
-            busy_since_ = now;
-            marks_.pop_front();
+                    marks_.pop_front();
             history_.clear();  // what it was taken for measures no rate
             history_.push_back(Answered{now, answered_});
         }
@@ -209,23 +244,27 @@ size_t TtyFlow::room(double now) const {
     if (alone_at_ >= 0 && now - alone_at_ > round_trip_window_seconds && !marks_.empty()) {
         return 0;
     }
-    // What is unanswered less what the link has delivered since it was last known to be busy.
-    const double delivered = rate_ * std::max(0.0, now - busy_since_);
-    const double backlog = std::max(0.0, static_cast<double>(waiting) - delivered);
-    const double held = rate_ * (ahead_seconds + round_trip_);
-    if (backlog > held) {
+    const double backlog = static_cast<double>(waiting);
+    if (backlog >= window_) {
         return 0;
     }
-    const size_t least = std::min(least_write, static_cast<size_t>(rate_ / 20) + 1);
-    // Paced a little faster than the rate, so that the frames leave as evenly as the link
+    const double pace = pace_rate();
+    const size_t least = std::min(least_write, static_cast<size_t>(pace / 20) + 1);
+    // Paced a little faster than the link, so that the frames leave as evenly as the link
     // delivers them rather than in bursts as the answers open room.
-    const double paced = std::min(pace_credit_ + pace_gain * rate_ * std::max(0.0, now - paced_at_),
-                                  rate_ * pace_burst_seconds);
-    const double room = std::min(held - backlog, std::max(paced, 0.0));
+    const double paced = std::min(pace_credit_ + pace_gain * pace * std::max(0.0, now - paced_at_),
+                                  pace * pace_burst_seconds);
+    const double room = std::min(window_ - backlog, std::max(paced, 0.0));
     if (room < 1) {
         return 0;
     }
     return std::max(static_cast<size_t>(room), least);
+}
+
+// The rate measured, or what the window sends a round trip where it has grown beyond it: the
+// pace never holds the window back.
+double TtyFlow::pace_rate() const {
+    return std::max(rate_, window_ / (round_trip_ + ahead_seconds));
 }
 
 size_t TtyFlow::frame_budget(double now) {

@@ -10,7 +10,8 @@
 // delivers less than it could). No more is written while what is unanswered would take the link
 // more than a quarter of a second to deliver beyond what one round trip holds, so that a fast
 // link with a long round trip keeps its frame rate and a slow one answers a key within about a
-// round trip.
+// round trip; over a long round trip the window grows beyond that while the answers show
+// little queued, as the rate measured would fill it only slowly.
 #pragma once
 
 #include <stddef.h>
@@ -77,6 +78,7 @@ public:
 private:
     // What the link has room for now, by the measures (allowance less its exceptions).
     size_t room(double now) const;
+    double pace_rate() const;
 
     enum class State { trying, answering, silent };
     struct Mark {
@@ -84,6 +86,7 @@ private:
         double time;
         bool alone;     // no other request since the link was last idle
         uint64_t since; // bytes written when it was
+        uint64_t flight;  // bytes unanswered when the request went, its own frame's with them
     };
     struct Measure {
         double time;
@@ -100,7 +103,7 @@ private:
     double round_trip_ = 0;
     double start_round_trip_ = -1;  // the questions' at start, until the first answer
     double rate_ = 0;
-    double busy_since_ = 0;        // the link has had unanswered bytes to deliver since then
+    double window_ = first_bytes;  // the bytes that may be unanswered, once the rate is measured
     double alone_at_ = -1;         // when a request alone last measured the round trip (the
                                    // first answer, which the questions at start measured)
     uint64_t written_at_idle_ = 0; // written_ when the link was last idle
@@ -111,4 +114,5 @@ private:
     std::deque<Answered> history_;  // the last answers, for the rate
     std::deque<Measure> rates_;     // recent measures of the rate, the most counting
     std::deque<Measure> round_trips_;  // recent measures of the round trip, the least counting
+    std::deque<Measure> tooks_;        // the time recent answers took
 };

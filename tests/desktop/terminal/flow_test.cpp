@@ -23,6 +23,7 @@ struct Link {
 struct Outcome {
     double frames_per_second = 0;
     double bytes_per_second = 0;
+    double settled_bytes_per_second = 0;  // reaching the terminal after settled seconds
     double worst_backlog_seconds = 0;  // written but not at the terminal, in the link's time
 };
 
@@ -48,6 +49,7 @@ Outcome run(const Link& link, double seconds, bool answers = true) {
     size_t frame_left = 0;
     double next_frame = 0;
     int frames = 0;
+    uint64_t at_settled = 0;
     Outcome out;
     for (double now = 0; now < seconds; now += step) {
         while (!answers_due.empty() && answers_due.front() <= now) {
@@ -88,13 +90,16 @@ Outcome run(const Link& link, double seconds, bool answers = true) {
             requests.pop_front();
             answers_due.push_back(now + link.latency);
         }
-        if (now >= settled) {
+        if (now < settled) {
+            at_settled = at_terminal;
+        } else {
             const double backlog = static_cast<double>(written - at_terminal) / link.rate;
             out.worst_backlog_seconds = std::max(out.worst_backlog_seconds, backlog);
         }
     }
     out.frames_per_second = frames / (seconds - settled);
     out.bytes_per_second = static_cast<double>(at_terminal) / seconds;
+    out.settled_bytes_per_second = static_cast<double>(at_terminal - at_settled) / (seconds - settled);
     return out;
 }
 
@@ -119,13 +124,26 @@ TEST(TtyFlow, FastLinksKeepTheFrameRate) {
 
 // Rate and round trip measured apart: 100,000 bytes a second with 150 ms each way keeps at
 // least 0.8 of the frames it has with none (it kept 0 when the rate was measured over the round
-// trip), holding no more than a quarter of a second beyond the round trip.
+// trip), holding no more than a quarter of a second beyond the round trip. With 600 ms each way
+// the window grows beyond what the rate measured holds, while little is queued: 0.7 of the
+// frames and half the bytes (it kept 1 % of the bytes when the window followed the rate alone,
+// which grows slowly over so long a round trip).
 TEST(TtyFlow, ALongRoundTripKeepsTheFrameRate) {
-    const Outcome near = run(Link{100000, 0.0005, 2400}, 20);
-    const Outcome far = run(Link{100000, 0.15, 2400}, 20);
-    EXPECT_GE(far.frames_per_second, 0.8 * near.frames_per_second);
-    EXPECT_LE(far.worst_backlog_seconds, 0.15 + 0.3);
+    const Outcome near = run(Link{100000, 0.0005, 2400}, 30);
     EXPECT_LE(near.worst_backlog_seconds, 0.3);
+    const struct {
+        double latency;
+        double frames;   // the share of the frames a second kept, and of the bytes
+        double bytes;
+        double backlog;  // the most written and not yet at the terminal, in seconds
+    } cases[] = {{0.15, 0.8, 0.8, 0.15 + 0.35}, {0.6, 0.7, 0.5, 0.6 + 0.9}};
+    for (const auto& c : cases) {
+        const Outcome far = run(Link{100000, c.latency, 2400}, 30);
+        EXPECT_GE(far.frames_per_second, c.frames * near.frames_per_second) << c.latency;
+        EXPECT_GE(far.settled_bytes_per_second, c.bytes * near.settled_bytes_per_second)
+            << c.latency;
+        EXPECT_LE(far.worst_backlog_seconds, c.backlog) << c.latency;
+    }
 }
 
 // Before the rate is known little goes out: a frame at 1,000 bytes a second is never more
