@@ -261,10 +261,10 @@ size_t TtyFlow::room(double now) const {
     return std::max(static_cast<size_t>(room), least);
 }
 
-// The rate measured, or what the window sends a round trip where it has grown beyond it: the
-// pace never holds the window back.
+// The rate measured, or the window over a round trip where it has grown beyond it: the pace
+// never holds the window back.
 double TtyFlow::pace_rate() const {
-    return std::max(rate_, window_ / (round_trip_ + ahead_seconds));
+    return std::max(rate_, window_ / std::max(round_trip_, ahead_seconds));
 }
 
 size_t TtyFlow::frame_budget(double now) {
