@@ -231,10 +231,10 @@ def stop_in_shell(args, far):
     far.read(1.0)
 
 
-def stop_case(args, sshd):
+def stop_case(args, sshd, way="kitty", rate=RATE, delay=0.0):
     """Ctrl+Z at the far end while answers to the intro's requests are on their way back: the
     shell that takes the terminal reads none of them as typed (the intro drops them first)."""
-    far = Far(args, sshd, "kitty", shell=True)
+    far = Far(args, sshd, way, shell=True, rate=rate, delay=delay)
     try:
         stop_in_shell(args, far)
         offset = len(far.seen)
@@ -244,7 +244,8 @@ def stop_case(args, sshd):
         after = far.seen[offset:]
         check(b"not found" not in after and b"63;" not in after,
               "the shell read the terminal's answers: %r" % after[-300:])
-        print("Ctrl+Z over the slow link: the shell read only what was typed")
+        print("Ctrl+Z over the slow link (%d bytes a second, %.0f ms each way): the shell read "
+              "only what was typed" % (rate, delay * 1000))
         os.write(far.master, b"kill -9 %1; exit\r")
         far.read(1.0)
     finally:
@@ -361,7 +362,8 @@ def delay_case(args, sshd, way):
 
 def slow_case(args, sshd, way, delay=0.0):
     """At 1,000 bytes a second a key, and Ctrl+C, 5 s after the start are answered within 3 s;
-    with delay, each way that late (600 ms: ssh itself takes about 12 s to start)."""
+    with delay, each way that late (600 ms: ssh itself takes about 12 s to start), and Ctrl+Z
+    leaves the shell none of the answers on their way, which take more than a second."""
     for key, text in ((b"x", CLOSING), (b"\x03", b"^C")):
         far = Far(args, sshd, way, rate=1000, delay=delay)
         try:
@@ -378,6 +380,8 @@ def slow_case(args, sshd, way, delay=0.0):
                   "%s not answered within 3 s" % (way, delay * 1000, what))
         finally:
             far.close()
+    if delay > 0:
+        stop_case(args, sshd, way, rate=1000, delay=delay)
 
 
 def link_case(args, which, way):

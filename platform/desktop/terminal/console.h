@@ -85,10 +85,11 @@ void tty_read_keys(std::vector<uint16_t>& words);
 // keys), tty_read_keys leaves them to it.
 void tty_keys_to_display(bool display_reads);
 
-// How many of the display's requests (ESC [ c, ESC [ 5 n) the terminal has yet to answer: a stop
-// (SIGTSTP) or an ending signal reads and drops their answers first, for up to a second, so
-// that the shell does not read them as typed.
-void tty_expect_answers(int count);
+// How many of the display's requests (ESC [ c, ESC [ 5 n) the terminal has yet to answer, and
+// the longest their answers may take to come (a second at least, at most five): a stop (SIGTSTP)
+// or an ending signal reads and drops them first, for up to that long, so that the shell does not
+// read them as typed.
+void tty_expect_answers(int count, double within_seconds = 1.0);
 
 // The key words of typed bytes the display read while it sorted them from the terminal's
 // answers, decoded as those tty_read_keys reads (the terminal's character set, a sequence cut

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,9 @@ namespace {
 volatile sig_atomic_t interrupted = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t expected_answers = 0;  // the display's requests the terminal still answers
+volatile sig_atomic_t answers_within_ms = 1000;  // how long their answers may take
+// The longest a stop waits for the answers: an ending still ends.
+constexpr double most_answer_seconds = 5.0;
 
 void at_exit() {
     tty_give_back();
@@ -81,11 +85,13 @@ void on_continue(int) {
 }
 
 // Safe in a signal handler. The answers still on their way to requests the display made (over a
-// slow link) are read and dropped, for up to a second, before the terminal is given back: the
+// slow link) are read and dropped, for as long as they may take, before the terminal is given
+// back: the
 // shell would read them as typed, and a terminal in its mode would echo them. Whatever else
 // comes meanwhile is dropped with them.
 void drop_answers() {
     int left = expected_answers;
+    const long within = answers_within_ms;
     expected_answers = 0;
     if (left <= 0 || !tty_console.raw_active || tcgetpgrp(tty_console.console) != getpgrp()) {
         return;
@@ -100,8 +106,8 @@ void drop_answers() {
         const long waited =
             (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         pollfd ready{from, POLLIN, 0};
-        if (waited >= 1000 || poll(&ready, 1, static_cast<int>(1000 - waited)) <= 0) {
-            if (errno == EINTR && waited < 1000) {
+        if (waited >= within || poll(&ready, 1, static_cast<int>(within - waited)) <= 0) {
+            if (errno == EINTR && waited < within) {
                 continue;
             }
             break;
@@ -178,7 +184,10 @@ void tty_install_handlers() {
     std::set_terminate(on_terminate);
 }
 
-void tty_expect_answers(int count) {
+void tty_expect_answers(int count, double within_seconds) {
+    expected_answers = 0;
+    answers_within_ms = static_cast<sig_atomic_t>(
+        1000 * std::clamp(within_seconds, 1.0, most_answer_seconds));
     expected_answers = count;
 }
 

@@ -30,9 +30,10 @@ constexpr double request_seconds = 0.1;
 // is then never left unread (for the shell to read as typed, after a stop from outside).
 constexpr double quick_answer_seconds = 0.003;
 constexpr char last_request[] = "\x1B[5n";
-// The longest the end waits for the last answer, beyond what the link holds.
-constexpr double last_answer_seconds = 1.0;
-constexpr double last_answer_most = 3.0;
+// What the answers may take beyond a round trip and what the link holds ahead of them; and the
+// longest the end waits for the last one.
+constexpr double answer_spare_seconds = 1.0;
+constexpr double last_answer_most = 5.0;
 
 }  // namespace
 
@@ -67,9 +68,18 @@ void TtyLink::start(bool asked, double asked_at, TtyAbilities& abilities) {
     last_input_ = clock_seconds();
 }
 
+// How long the answers to the requests unanswered may take to come: a round trip, and what is
+// ahead of them at the rate measured.
+double TtyLink::answers_within() const {
+    const double rate = flow.rate();
+    const double ahead = rate > 0 ? static_cast<double>(flow.unanswered()) / rate : 0;
+    return answer_spare_seconds + flow.round_trip() + ahead;
+}
+
 // What a stop must wait for (console.h): the requests unanswered, where the terminal answers.
 void TtyLink::expect_answers() {
-    tty_expect_answers(flow.answering() ? static_cast<int>(flow.requests_unanswered()) : 0);
+    tty_expect_answers(flow.answering() ? static_cast<int>(flow.requests_unanswered()) : 0,
+                       answers_within());
 }
 
 void TtyLink::take_answers() {
@@ -210,10 +220,7 @@ void TtyLink::send_for(double seconds) {
 // Waits for the answer to the last request, which comes after every other, reading the
 // terminal's bytes meanwhile: none of its answers is then left for the shell to take as typed.
 void TtyLink::wait_for_last_answer() {
-    const double rate = flow.rate();
-    const double ahead = rate > 0 ? static_cast<double>(flow.unanswered()) / rate : 0;
-    const double give_up =
-        clock_seconds() + std::min(last_answer_most, last_answer_seconds + ahead);
+    const double give_up = clock_seconds() + std::min(last_answer_most, answers_within());
     take_answers_until(give_up, [this] { return answers_->status_answers() > 0; });
 }
 
@@ -231,7 +238,7 @@ void TtyLink::finish(const std::string& leave) {
     const bool taken = !tty_screen_shown() || tty_write(leave.data(), leave.size()) == 0;
     awaiting_last_ = answering && taken && tty_write(last_request, sizeof last_request - 1) == 0;
     if (awaiting_last_) {
-        tty_expect_answers(static_cast<int>(flow.requests_unanswered()) + 1);
+        tty_expect_answers(static_cast<int>(flow.requests_unanswered()) + 1, answers_within());
     } else {
         tty_expect_answers(0);
     }

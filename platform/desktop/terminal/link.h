@@ -78,6 +78,7 @@ public:
 
 private:
     void expect_answers();
+    double answers_within() const;
     template <typename Done>
     void take_answers_until(double give_up, Done done);
     void wait_for_quick_answer();
