@@ -202,10 +202,11 @@ void TtyKitty::put_image(int image, int z, std::string& out) {
 }
 
 // A frame is drawn over the base as an image of its differences, most of it transparent: what
-// every frame shares (the banner) is sent once. The first frame at a place is the base. Where a
-// frame differs from the base in more than twice the pixels it differs from the frame before
-// (the base was a black screen, or the picture has changed), a new base is made of the pixels
-// the two frames share, the frame's commonest colour elsewhere.
+// every frame shares (the banner) is sent once. The first frame at a place is the base. A new
+// base is made of the pixels the frame shares with the frame before, the frame's commonest colour
+// elsewhere, where the frame differs from the base in half as many pixels again as it would from
+// that new one: the base was a black screen, or a whole frame whose tunnel every later frame
+// would paint over, or the picture has changed.
 void TtyKitty::draw(const uint8_t* frame, std::string& out) {
     if (box_.cols <= 0 || box_.rows <= 0) {
         return;
