@@ -19,6 +19,10 @@ constexpr size_t least_write = 512;
 constexpr double least_window = 256;
 // The most the window grows to: this many round trips at the rate measured.
 constexpr double window_ceiling = 2.0;
+// Until the answers first show the link filled, the window grows by this many times the bytes
+// each answer acknowledges (tripling each round trip) and to this many times its ceiling; then
+// by as many (doubling).
+constexpr double first_growth = 2.0;
 // Writes go at pace_gain times the rate, at most pace_burst_seconds of it at once.
 constexpr double pace_gain = 1.5;
 constexpr double pace_burst_seconds = 0.05;
@@ -176,7 +180,8 @@ void TtyFlow::answered(double now) {
     // The window: what one round trip and ahead_seconds hold at the rate measured, at least.
     // Over a long round trip that grows slowly (what is sent beyond a round trip is a small part
     // of it), so the window grows beyond it by the bytes each answer acknowledges (doubling
-    // each round trip), up to window_ceiling round trips at the rate measured, while the
+    // each round trip), up to window_ceiling round trips at the rate measured (until the link
+    // is first seen filled, first_growth times both), while the
     // answers come with less than half ahead_seconds queued ahead of them; it falls back to it
     // at once where they come with more. It grows only while it is filled: a picture that sends
     // little opens no window that a large frame would then fill. The time queued is what an
@@ -192,10 +197,15 @@ void TtyFlow::answered(double now) {
     const double held = rate_ * (round_trip_ + ahead_seconds);
     if (was_answering && rate_ > 0) {
         const double queued_for = took - quickest;
+        if (2 * queued_for >= ahead_seconds) {
+            filled_ = true;
+        }
         if (queued_for > ahead_seconds) {
             window_ = held;
         } else if (2 * queued_for < ahead_seconds && 2 * static_cast<double>(mark.flight) >= window_) {
-            window_ = std::min(window_ + acknowledged, window_ceiling * rate_ * round_trip_);
+            const double growth = filled_ ? 1 : first_growth;
+            window_ = std::min(window_ + growth * acknowledged,
+                               growth * window_ceiling * rate_ * round_trip_);
         }
     }
     window_ = std::max({window_, held, least_window});

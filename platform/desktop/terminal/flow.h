@@ -104,6 +104,7 @@ private:
     double start_round_trip_ = -1;  // the questions' at start, until the first answer
     double rate_ = 0;
     double window_ = first_bytes;  // the bytes that may be unanswered, once the rate is measured
+    bool filled_ = false;          // an answer has come with much queued ahead of it
     double alone_at_ = -1;         // when a request alone last measured the round trip (the
                                    // first answer, which the questions at start measured)
     uint64_t written_at_idle_ = 0; // written_ when the link was last idle

@@ -136,7 +136,7 @@ TEST(TtyFlow, ALongRoundTripKeepsTheFrameRate) {
         double frames;   // the share of the frames a second kept, and of the bytes
         double bytes;
         double backlog;  // the most written and not yet at the terminal, in seconds
-    } cases[] = {{0.15, 0.8, 0.8, 0.15 + 0.35}, {0.6, 0.7, 0.5, 0.6 + 0.9}};
+    } cases[] = {{0.15, 0.8, 0.8, 0.15 + 0.35}, {0.6, 0.7, 0.5, 0.6 + 1.2}};
     for (const auto& c : cases) {
         const Outcome far = run(Link{100000, c.latency, 2400}, 30);
         EXPECT_GE(far.frames_per_second, c.frames * near.frames_per_second) << c.latency;
