@@ -86,9 +86,8 @@ void on_continue(int) {
 
 // Safe in a signal handler. The answers still on their way to requests the display made (over a
 // slow link) are read and dropped, for as long as they may take, before the terminal is given
-// back: the
-// shell would read them as typed, and a terminal in its mode would echo them. Whatever else
-// comes meanwhile is dropped with them.
+// back: the shell would read them as typed, and a terminal in its mode would echo them. Whatever
+// else comes meanwhile is dropped with them.
 void drop_answers() {
     int left = expected_answers;
     const long within = answers_within_ms;

@@ -105,7 +105,7 @@ void TtyFlow::answered(double now) {
             --late_answers_;
             state_ = State::trying;
             answered_ = written_;
-                    history_.clear();
+            history_.clear();
         }
         return;
     }
@@ -137,7 +137,8 @@ void TtyFlow::answered(double now) {
     history_.push_back(Answered{now, answered_});
     // Kept back to the newest answer a span before now, so that a long round trip with many
     // answers in it still measures.
-    while (history_.size() > 2 && (now - history_[1].time >= span || history_.size() > most_answers)) {
+    while (history_.size() > 2 &&
+           (now - history_[1].time >= span || history_.size() > most_answers)) {
         history_.pop_front();
     }
     const double window = std::max(rate_window_seconds, 4 * round_trip_);
@@ -181,11 +182,11 @@ void TtyFlow::answered(double now) {
     // Over a long round trip that grows slowly (what is sent beyond a round trip is a small part
     // of it), so the window grows beyond it by the bytes each answer acknowledges (doubling
     // each round trip), up to window_ceiling round trips at the rate measured (until the link
-    // is first seen filled, first_growth times both), while the
-    // answers come with less than half ahead_seconds queued ahead of them; it falls back to it
-    // at once where they come with more. It grows only while it is filled: a picture that sends
-    // little opens no window that a large frame would then fill. The time queued is what an
-    // answer took beyond the quickest of recent ones.
+    // is first seen filled, first_growth times both), while the answers come with less than
+    // half ahead_seconds queued ahead of them; it falls back to it at once where they come with
+    // more. It grows only while it is filled: a picture that sends little opens no window that a
+    // large frame would then fill. The time queued is what an answer took beyond the quickest
+    // of recent ones.
     tooks_.push_back(Measure{now, took});
     while (tooks_.size() > 1 && now - tooks_.front().time > round_trip_window_seconds) {
         tooks_.pop_front();
@@ -202,7 +203,8 @@ void TtyFlow::answered(double now) {
         }
         if (queued_for > ahead_seconds) {
             window_ = held;
-        } else if (2 * queued_for < ahead_seconds && 2 * static_cast<double>(mark.flight) >= window_) {
+        } else if (2 * queued_for < ahead_seconds &&
+                   2 * static_cast<double>(mark.flight) >= window_) {
             const double growth = filled_ ? 1 : first_growth;
             window_ = std::min(window_ + growth * acknowledged,
                                growth * window_ceiling * rate_ * round_trip_);
@@ -228,7 +230,7 @@ size_t TtyFlow::allowance(double now) {
         const double ahead = bytes_ahead / (rate_ > 0 ? std::min(rate_ / 4, slowest_rate) : slowest_rate);
         if (state_ == State::answering && now - oldest.time > silent_seconds + ahead) {
             answered_ = std::max(answered_, oldest.at);  // lost: taken as answered
-                    marks_.pop_front();
+            marks_.pop_front();
             history_.clear();  // what it was taken for measures no rate
             history_.push_back(Answered{now, answered_});
         }
