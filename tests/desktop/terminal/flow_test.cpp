@@ -209,17 +209,24 @@ TEST(TtyFlow, ASlowLongLinkIsNotTakenForASilentTerminal) {
     EXPECT_TRUE(late.answering());
 }
 
+// A link measured: frames of bytes every 0.1 s, each with its request, answered answer_after
+// seconds later. Returns the time after the last.
+double measured(TtyFlow& flow, size_t bytes, double answer_after, int frames) {
+    double now = 0;
+    for (int frame = 0; frame < frames; ++frame, now += 0.1) {
+        flow.wrote(bytes, now);
+        flow.requested(now);
+        flow.answered(now + answer_after);
+    }
+    return now;
+}
+
 // After a stop the link is measured anew from half the rate known, not from first_bytes: an
 // image of 50,000 bytes at 100,000 bytes a second is sent at once, not after seconds of growth.
 TEST(TtyFlow, AfterAStopTheRateKnownIsTakenUpAtHalf) {
     TtyFlow flow;
     flow.start(true, 0.3);
-    double now = 0;
-    for (int frame = 0; frame < 40; ++frame, now += 0.1) {
-        flow.wrote(10000, now);
-        flow.requested(now);
-        flow.answered(now + 0.3);
-    }
+    const double now = measured(flow, 10000, 0.3, 40);
     ASSERT_NEAR(flow.rate(), 100000, 5000);
     flow.restart(now + 10);
     EXPECT_TRUE(flow.active());
@@ -230,12 +237,7 @@ TEST(TtyFlow, AfterAStopTheRateKnownIsTakenUpAtHalf) {
 TEST(TtyFlow, LostAnswerDoesNotStopThePicture) {
     TtyFlow flow;
     flow.start(true, 0.001);
-    double now = 0;
-    for (int frame = 0; frame < 20; ++frame, now += 0.1) {
-        flow.wrote(1000, now);
-        flow.requested(now);
-        flow.answered(now + 0.01);
-    }
+    const double now = measured(flow, 1000, 0.01, 20);
     flow.wrote(1000, now);
     flow.requested(now);  // never answered
     EXPECT_GT(flow.rate(), 0);
