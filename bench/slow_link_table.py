@@ -5,7 +5,7 @@ Uses the slow-link test's private sshd, relay and answering terminal (tests/desk
 
   bench/slow_link_table.py --intro build/release/platform/desktop/zorvane-intro --work /tmp/t
       [--ways kitty,sixel,blocks] [--rates 1000,7000,20000,100000] [--delays 0,0.15,0.6]
-      [--jobs 6]
+      [--jobs 6] [--warm 4]
 
 Each cell runs on its own sshd; --jobs cells run side by side (fewer are less noisy)."""
 
@@ -20,7 +20,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from slow_link_test import CLOSING, FRAME_MARK, Far, Sshd, flowing  # noqa: E402
 
-WARM = 4.0     # seconds of picture before measuring
 MEASURE = 6.0  # seconds the frames are counted over
 LIMIT = 30.0   # seconds a key or fg is waited for
 
@@ -42,7 +41,9 @@ def wait_for_any(far, needles, seconds, since):
     return None
 
 
-def cell(intro, work, way, rate, delay):
+def cell(intro, work, warm, way, rate, delay):
+    """One cell: (way, rate, delay, frames or bytes a second, key -> text, fg -> picture), after
+    warm seconds of picture; None where nothing came within LIMIT."""
     os.makedirs(work, exist_ok=True)
     args = Args(intro, work)
     sshd = Sshd(work)
@@ -52,7 +53,7 @@ def cell(intro, work, way, rate, delay):
             screen = far.wait_for(b"\x1b[?1049h", LIMIT)
             if screen is None:
                 return way, rate, delay, None, None, None
-            far.read(WARM)
+            far.read(warm)
             figure = flowing(far, way, MEASURE)
             offset = len(far.seen)
             os.write(far.master, b"x")
@@ -65,7 +66,7 @@ def cell(intro, work, way, rate, delay):
             if far.wait_for(b"$ ", LIMIT) is not None:
                 os.write(far.master, far.command.encode() + b"\r")
                 if far.wait_for(b"\x1b[?1049h", LIMIT) is not None:
-                    far.read(WARM)
+                    far.read(warm)
                     offset = len(far.seen)
                     os.write(far.master, b"\x1a")
                     if far.wait_for(b"Stopped", 10, offset) is not None:
@@ -103,6 +104,8 @@ def main():
     parser.add_argument("--rates", default="1000,7000,20000,100000")
     parser.add_argument("--delays", default="0,0.15,0.6")
     parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--warm", type=float, default=4.0,
+                        help="seconds of picture before the frames are counted and the key typed")
     args = parser.parse_args()
     intro = os.path.abspath(args.intro)
     cells = [(way, int(rate), float(delay)) for way in args.ways.split(",")
@@ -111,7 +114,7 @@ def main():
     with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
         results = list(pool.map(cell, [intro] * len(cells),
                                 [os.path.join(args.work, "%s-%d-%g" % c) for c in cells],
-                                *zip(*cells)))
+                                [args.warm] * len(cells), *zip(*cells)))
     print("| way | B/s | delay each way | frames/s (half blocks: B/s) | key -> text | fg -> picture |")
     print("|---|---|---|---|---|---|")
     for way, rate, delay, figure, key, fg in results:
