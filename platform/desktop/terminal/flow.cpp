@@ -40,6 +40,33 @@ constexpr double slowest_rate = 1000;
 constexpr double quick_seconds = 0.005;
 constexpr size_t quick_first_bytes = 256 * 1024;
 
+// Drops the measures taken more than seconds before now, the newest kept whatever its age.
+template <typename Measures>
+void forget_older(Measures& measures, double now, double seconds) {
+    while (measures.size() > 1 && now - measures.front().time > seconds) {
+        measures.pop_front();
+    }
+}
+
+// The least and the most of the measures' values (there is one at least).
+template <typename Measures>
+double least_of(const Measures& measures) {
+    double least = measures.front().value;
+    for (const auto& m : measures) {
+        least = std::min(least, m.value);
+    }
+    return least;
+}
+
+template <typename Measures>
+double most_of(const Measures& measures) {
+    double most = measures.front().value;
+    for (const auto& m : measures) {
+        most = std::max(most, m.value);
+    }
+    return most;
+}
+
 }  // namespace
 
 void TtyFlow::start(bool answered, double round_trip) {
@@ -72,11 +99,8 @@ void TtyFlow::wrote(size_t bytes, double now) {
     if (rate_ > 0) {
         // A write beyond the credit (the least write, a frame with nothing asked after it) owes
         // at most a burst's worth.
-        const double pace = pace_rate();
-        pace_credit_ = std::max(
-            std::min(pace_credit_ + pace_gain * pace * std::max(0.0, now - paced_at_),
-                     pace * pace_burst_seconds) - static_cast<double>(bytes),
-            -pace * pace_burst_seconds);
+        pace_credit_ = std::max(pace_credit(now) - static_cast<double>(bytes),
+                                -pace_rate() * pace_burst_seconds);
     }
     paced_at_ = now;
     if (written_ == answered_) {
@@ -141,15 +165,9 @@ void TtyFlow::answered(double now) {
            (now - history_[1].time >= span || history_.size() > most_answers)) {
         history_.pop_front();
     }
-    const double window = std::max(rate_window_seconds, 4 * round_trip_);
-    while (rates_.size() > 1 && now - rates_.front().time > window) {
-        rates_.pop_front();
-    }
+    forget_older(rates_, now, std::max(rate_window_seconds, 4 * round_trip_));
     if (!rates_.empty()) {
-        rate_ = 0;
-        for (const Measure& m : rates_) {
-            rate_ = std::max(rate_, m.value);
-        }
+        rate_ = most_of(rates_);
     }
 
     // A request alone measures the round trip: the time its answer took, less what the bytes
@@ -164,14 +182,9 @@ void TtyFlow::answered(double now) {
         round_trips_.push_back(Measure{now, took - queued});
         alone_at_ = now;
     }
-    while (round_trips_.size() > 1 && now - round_trips_.front().time > round_trip_window_seconds) {
-        round_trips_.pop_front();
-    }
+    forget_older(round_trips_, now, round_trip_window_seconds);
     if (!round_trips_.empty()) {
-        round_trip_ = round_trips_.front().value;
-        for (const Measure& m : round_trips_) {
-            round_trip_ = std::min(round_trip_, m.value);
-        }
+        round_trip_ = least_of(round_trips_);
     }
     round_trip_ = std::min(round_trip_, took);
     if (alone_at_ < 0) {
@@ -188,13 +201,8 @@ void TtyFlow::answered(double now) {
     // large frame would then fill. The time queued is what an answer took beyond the quickest
     // of recent ones.
     tooks_.push_back(Measure{now, took});
-    while (tooks_.size() > 1 && now - tooks_.front().time > round_trip_window_seconds) {
-        tooks_.pop_front();
-    }
-    double quickest = took;
-    for (const Measure& m : tooks_) {
-        quickest = std::min(quickest, m.value);
-    }
+    forget_older(tooks_, now, round_trip_window_seconds);
+    const double quickest = least_of(tooks_);
     const double held = rate_ * (round_trip_ + ahead_seconds);
     if (was_answering && rate_ > 0) {
         const double queued_for = took - quickest;
@@ -260,13 +268,10 @@ size_t TtyFlow::room(double now) const {
     if (backlog >= window_) {
         return 0;
     }
-    const double pace = pace_rate();
-    const size_t least = std::min(least_write, static_cast<size_t>(pace / 20) + 1);
+    const size_t least = std::min(least_write, static_cast<size_t>(pace_rate() / 20) + 1);
     // Paced a little faster than the link, so that the frames leave as evenly as the link
     // delivers them rather than in bursts as the answers open room.
-    const double paced = std::min(pace_credit_ + pace_gain * pace * std::max(0.0, now - paced_at_),
-                                  pace * pace_burst_seconds);
-    const double room = std::min(window_ - backlog, std::max(paced, 0.0));
+    const double room = std::min(window_ - backlog, std::max(pace_credit(now), 0.0));
     if (room < 1) {
         return 0;
     }
@@ -277,6 +282,13 @@ size_t TtyFlow::room(double now) const {
 // never holds the window back.
 double TtyFlow::pace_rate() const {
     return std::max(rate_, window_ / std::max(round_trip_, ahead_seconds));
+}
+
+// The pace's credit at now: what it has gained since the last write, at most a burst.
+double TtyFlow::pace_credit(double now) const {
+    const double pace = pace_rate();
+    return std::min(pace_credit_ + pace_gain * pace * std::max(0.0, now - paced_at_),
+                    pace * pace_burst_seconds);
 }
 
 size_t TtyFlow::frame_budget(double now) {

@@ -79,6 +79,7 @@ private:
     // What the link has room for now, by the measures (allowance less its exceptions).
     size_t room(double now) const;
     double pace_rate() const;
+    double pace_credit(double now) const;
 
     enum class State { trying, answering, silent };
     struct Mark {
