@@ -164,12 +164,16 @@ int tty_keys_fd() {
     return tty_console.keys_fd >= 0 ? tty_console.keys_fd : tty_console.console;
 }
 
+int tty_write_fd() {
+    return tty_console.write_fd >= 0 ? tty_console.write_fd : tty_console.console;
+}
+
 int tty_write_within(const void* bytes, size_t count, double seconds) {
     const auto* at = static_cast<const uint8_t*>(bytes);
     // Without a descriptor of its own that does not wait, the terminal is written in parts small
     // enough that one it has room for (poll) does not wait either.
     const bool own = tty_console.write_fd >= 0;
-    const int fd = own ? tty_console.write_fd : tty_console.console;
+    const int fd = tty_write_fd();
     const bool waits = own || terminal;
     if (tty_console.stalled && seconds > tty_stall_seconds) {
         seconds = tty_stall_seconds;

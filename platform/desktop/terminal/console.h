@@ -86,10 +86,12 @@ void tty_read_keys(std::vector<uint16_t>& words);
 void tty_keys_to_display(bool display_reads);
 
 // How many of the display's requests (ESC [ c, ESC [ 5 n) the terminal has yet to answer, and
-// the longest their answers may take to come (a second at least, at most five): a stop (SIGTSTP)
-// or an ending signal reads and drops them first, for up to that long, so that the shell does not
-// read them as typed.
+// the longest their answers may take to come (a second at least, at most
+// tty_most_answer_seconds): a stop (SIGTSTP) or an ending signal reads and drops them first, for
+// up to that long, so that the shell does not read them as typed.
 void tty_expect_answers(int count, double within_seconds = 1.0);
+// The longest anything waits for the terminal's answers: an ending still ends.
+inline constexpr double tty_most_answer_seconds = 5.0;
 
 // The key words of typed bytes the display read while it sorted them from the terminal's
 // answers, decoded as those tty_read_keys reads (the terminal's character set, a sequence cut
@@ -103,6 +105,11 @@ size_t tty_read_now(uint8_t* bytes, size_t size);
 // The terminal opened for reading without waiting, as tty_read_now reads it (for a poll); the
 // console where that could not be opened.
 int tty_keys_fd();
+
+// The terminal opened a second time for writing, without waiting on writes (the console's own
+// descriptor, shared with the shell, keeps its flags), as tty_write writes it; the console where
+// that could not be opened.
+int tty_write_fd();
 
 // True once for each SIGINT, and for each SIGWINCH.
 bool tty_take_interrupt();

@@ -23,8 +23,6 @@ volatile sig_atomic_t interrupted = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t expected_answers = 0;  // the display's requests the terminal still answers
 volatile sig_atomic_t answers_within_ms = 1000;  // how long their answers may take
-// The longest a stop waits for the answers: an ending still ends.
-constexpr double most_answer_seconds = 5.0;
 
 void at_exit() {
     tty_give_back();
@@ -186,7 +184,7 @@ void tty_install_handlers() {
 void tty_expect_answers(int count, double within_seconds) {
     expected_answers = 0;
     answers_within_ms = static_cast<sig_atomic_t>(
-        1000 * std::clamp(within_seconds, 1.0, most_answer_seconds));
+        1000 * std::clamp(within_seconds, 1.0, tty_most_answer_seconds));
     expected_answers = count;
 }
 

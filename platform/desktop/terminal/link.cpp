@@ -2,7 +2,6 @@
 // terminal's answers read back from among the typed keys.
 #include "platform/desktop/terminal/link.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,10 +29,8 @@ constexpr double request_seconds = 0.1;
 // is then never left unread (for the shell to read as typed, after a stop from outside).
 constexpr double quick_answer_seconds = 0.003;
 constexpr char last_request[] = "\x1B[5n";
-// What the answers may take beyond a round trip and what the link holds ahead of them; and the
-// longest the end waits for the last one.
+// What the answers may take beyond a round trip and what the link holds ahead of them.
 constexpr double answer_spare_seconds = 1.0;
-constexpr double last_answer_most = 5.0;
 
 }  // namespace
 
@@ -42,15 +39,6 @@ void tty_hold_stops(sigset_t& before) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_BLOCK, &stop, &before);
-}
-
-void TtyLink::open() {
-    const char* name = ttyname(tty_fd());
-    out_fd_ = name != nullptr ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
-    own_fd_ = out_fd_ >= 0;
-    if (!own_fd_) {
-        out_fd_ = tty_fd();
-    }
 }
 
 // Answers that come after the wait (over a slow link) are sorted from the keys all the same;
@@ -138,7 +126,12 @@ void TtyLink::wait_for_quick_answer() {
 }
 
 void TtyLink::restart(std::string bytes) {
+    drop_pending();
     pending_ = std::move(bytes);
+}
+
+void TtyLink::drop_pending() {
+    pending_.clear();
     sent_ = 0;
     request_ends_.clear();
 }
@@ -159,7 +152,7 @@ TtyLink::Sent TtyLink::send() {
         // A stop comes between two writes, never in one, and the next sees it.
         tty_hold_stops(before);
         const bool shown = tty_screen_shown();
-        const ssize_t wrote = shown ? write(out_fd_, pending_.data() + sent_, count) : 0;
+        const ssize_t wrote = shown ? write(tty_write_fd(), pending_.data() + sent_, count) : 0;
         const int write_errno = errno;
         sigprocmask(SIG_SETMASK, &before, nullptr);
         errno = write_errno;
@@ -183,9 +176,7 @@ TtyLink::Sent TtyLink::send() {
             break;
         }
     }
-    pending_.clear();
-    sent_ = 0;
-    request_ends_.clear();
+    drop_pending();
     return Sent::all;
 }
 
@@ -212,7 +203,7 @@ void TtyLink::request_if_idle() {
 void TtyLink::send_for(double seconds) {
     const double give_up = clock_seconds() + seconds;
     while (send() == Sent::full && clock_seconds() < give_up) {
-        pollfd ready{out_fd_, POLLOUT, 0};
+        pollfd ready{tty_write_fd(), POLLOUT, 0};
         poll(&ready, 1, 1);
     }
 }
@@ -220,19 +211,17 @@ void TtyLink::send_for(double seconds) {
 // Waits for the answer to the last request, which comes after every other, reading the
 // terminal's bytes meanwhile: none of its answers is then left for the shell to take as typed.
 void TtyLink::wait_for_last_answer() {
-    const double give_up = clock_seconds() + std::min(last_answer_most, answers_within());
+    const double give_up = clock_seconds() + std::min(tty_most_answer_seconds, answers_within());
     take_answers_until(give_up, [this] { return answers_->status_answers() > 0; });
 }
 
 // The bytes leaving the screen begin by ending any sequence cut short. The last request goes
 // after them, its answer waited for by settle.
 void TtyLink::finish(const std::string& leave) {
-    pending_.clear();
-    sent_ = 0;
-    request_ends_.clear();
+    drop_pending();
     const bool answering = flow.answering() && tty_screen_shown();
     if (answering) {
-        tcflush(out_fd_, TCOFLUSH);
+        tcflush(tty_write_fd(), TCOFLUSH);
     }
     // A terminal that has stopped reading is not waited for: the end still ends.
     const bool taken = !tty_screen_shown() || tty_write(leave.data(), leave.size()) == 0;
@@ -258,11 +247,6 @@ void TtyLink::settle() {
 }
 
 void TtyLink::close() {
-    if (own_fd_) {
-        ::close(out_fd_);
-    }
-    out_fd_ = -1;
-    own_fd_ = false;
     answers_.reset();
     typed.clear();
 }

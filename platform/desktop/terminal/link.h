@@ -28,11 +28,6 @@ public:
         held,  // the link holds enough for now (flow.h)
     };
 
-    // The terminal opened a second time for writing, without waiting on writes: the console's
-    // own descriptor, shared with the shell, keeps its flags. The console itself when that open
-    // fails.
-    void open();
-
     // The questions were asked at asked_at (asked: at all), and answered or not; abilities is
     // what the terminal said, which its largest image told later updates.
     void start(bool asked, double asked_at, TtyAbilities& abilities);
@@ -69,7 +64,7 @@ public:
     // Waits for the answer to the last request, which comes after every other: written after
     // finish, the closing text is on its way meanwhile, not held a round trip.
     void settle();
-    // The second descriptor closed; the answers and keys kept dropped.
+    // The answers and keys kept dropped.
     void close();
 
     // The link as measured, and the keys typed while the terminal was answering.
@@ -77,6 +72,7 @@ public:
     std::string typed;
 
 private:
+    void drop_pending();
     void expect_answers();
     double answers_within() const;
     template <typename Done>
@@ -84,8 +80,6 @@ private:
     void wait_for_quick_answer();
     void wait_for_last_answer();
 
-    int out_fd_ = -1;
-    bool own_fd_ = false;
     TtyAbilities* abilities_ = nullptr;
     // What the terminal sends, sorted into its answers and typed keys while the picture shows.
     std::optional<TtyAnswers> answers_;

@@ -64,6 +64,13 @@ void log_place(const char* what, int width, int height, const char* unit) {
     }
 }
 
+// Half blocks in place of the way chosen, over screen.
+TtyPlaced draw_in_blocks(const TtySize& screen) {
+    drawing = &tty_blocks_way;
+    drawing->open(TtyPaint{colour, tty_is_utf8(), &tty_terminal()});
+    return drawing->place(screen);
+}
+
 // The size after a change: a cell keeps its pixels unless the kernel's pixel size says otherwise,
 // and is made smaller where the terminal has grown past the bounds with it. A terminal too small
 // for the way chosen (sixel, for one image at 4:3) is drawn in half blocks until it grows; one
@@ -88,9 +95,7 @@ void read_size(bool ask_again = true) {
                            cell.height, abilities.graphic_width, abilities.graphic_height};
     TtyPlaced placed = way->place(screen);
     if (!placed.fits) {
-        drawing = &tty_blocks_way;
-        drawing->open(TtyPaint{colour, tty_is_utf8(), &tty_terminal()});
-        placed = drawing->place(screen);
+        placed = draw_in_blocks(screen);
     }
     if (!way->always_fits) {
         log_place(drawing->name, placed.width, placed.height, placed.unit);
@@ -103,29 +108,27 @@ void read_size(bool ask_again = true) {
 void fall_back_to_blocks(size_t image_bytes) {
     image_refused = std::max<size_t>(image_bytes, 1);
     before_next += way->erase() + "\x1B[0m\x1B[2J";
-    drawing = &tty_blocks_way;
-    drawing->open(TtyPaint{colour, tty_is_utf8(), &tty_terminal()});
     const winsize size = read_winsize();
-    drawing->place(TtySize{size.ws_col, size.ws_row, cell.width, cell.height, 0, 0});
+    draw_in_blocks(TtySize{size.ws_col, size.ws_row, cell.width, cell.height, 0, 0});
     log_place("half blocks while the link is slow", size.ws_col, size.ws_row, "cells");
 }
 
 void draw(const uint8_t* frame, std::string& out) {
     out += before_next;
     before_next.clear();
-    const double now = clock_seconds();
     if (drawing == way && way->images) {
-        std::string image;
-        drawing->draw(frame, image, SIZE_MAX);
-        if (image.size() <= link.flow.piece_budget()) {
-            out += image;
+        const size_t start = out.size();
+        drawing->draw(frame, out, SIZE_MAX);
+        const size_t image = out.size() - start;
+        if (image <= link.flow.piece_budget()) {
             return;
         }
-        fall_back_to_blocks(image.size());  // the way forgets the image when placed again
+        out.resize(start);
+        fall_back_to_blocks(image);  // the way forgets the image when placed again
         out += before_next;
         before_next.clear();
     }
-    drawing->draw(frame, out, link.flow.frame_budget(now));
+    drawing->draw(frame, out, link.flow.frame_budget(clock_seconds()));
 }
 
 // The way to draw: forced by ZORVANE_PICTURE, else asked of the terminal (on the picture's
@@ -197,7 +200,6 @@ bool tty_open(const DisplayEvents& given, char* why, size_t why_size) {
         tty_restore();
         return false;
     }
-    link.open();
     tty_set_restore_bytes(leave.c_str());
     const std::string enter = tty_enter_screen(&tty_terminal());
     tty_write(enter.data(), enter.size());
