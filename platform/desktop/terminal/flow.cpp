@@ -49,22 +49,16 @@ void forget_older(Measures& measures, double now, double seconds) {
 }
 
 // The least and the most of the measures' values (there is one at least).
+constexpr auto by_value = [](const auto& a, const auto& b) { return a.value < b.value; };
+
 template <typename Measures>
 double least_of(const Measures& measures) {
-    double least = measures.front().value;
-    for (const auto& m : measures) {
-        least = std::min(least, m.value);
-    }
-    return least;
+    return std::min_element(measures.begin(), measures.end(), by_value)->value;
 }
 
 template <typename Measures>
 double most_of(const Measures& measures) {
-    double most = measures.front().value;
-    for (const auto& m : measures) {
-        most = std::max(most, m.value);
-    }
-    return most;
+    return std::max_element(measures.begin(), measures.end(), by_value)->value;
 }
 
 }  // namespace
