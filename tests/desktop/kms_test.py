@@ -19,7 +19,8 @@ shell, fg brings the picture back, a key ends it; user_picture, the picture case
 (the device taken again after the switch by a process without the administrator's rights); and
 the terminal picture in half blocks, the line that says why the screen could not be used, and a
 key that ends it with status 0: no_drm, without the DRM module; no_access, the program run as a
-user with no rights to the DRM and input devices.
+user with no rights to the DRM and input devices; no_drm_ctrl_break, Ctrl+Break there instead of a
+key: "^C" and status 255 (the console sends Pause's bytes for it; its shift state tells them apart).
 """
 
 import argparse
@@ -623,9 +624,9 @@ def stop_case(args):
     print("the guest ran %.1f s" % (time.monotonic() - guest.started))
 
 
-def terminal_case(args, drm, user, reason_says):
-    """The terminal picture on the console, and after the closing text one line why the screen
-    could not be used."""
+def terminal_case(args, drm, user, reason_says, ending="key"):
+    """The terminal picture on the console, and after the closing text (or after "^C", where
+    Ctrl+Break ended it) one line why the screen could not be used."""
     guest = started_guest(args, "std", drm=drm, user=1 if user else 0)
     try:
         deadline = time.monotonic() + 60
@@ -639,17 +640,25 @@ def terminal_case(args, drm, user, reason_says):
             check(time.monotonic() < deadline, "no half blocks on the console: %s" % state["text"])
         guest.screendump("terminal-picture")
         print("the terminal picture: %d half blocks on the console" % blocks)
-        guest.key("x")
+        if ending == "ctrl_break":
+            # The console sends the same bytes for Pause and for Ctrl+Break; Ctrl held as a
+            # person holds it, longer than the program takes to read them.
+            guest.command("sendkey ctrl-pause 1000")
+            expected_status, expected_text = 255, ["^C"]
+        else:
+            guest.key("x")
+            expected_status, expected_text = 0, [line.rstrip() for line in CLOSING_LINES]
         got = status(guest)
         state = guest.look()
         text = [line.rstrip() for line in state["text"]]
-        check(got == 0, "status %d after a key; the console: %s" % (got, text))
-        check(text[:17] == [line.rstrip() for line in CLOSING_LINES], "the console holds %s" % text)
-        reason = "".join(text[17:])  # one line, wrapped at the console's width
-        check(reason.startswith("zorvane-intro: ") and reason_says in reason and len(text) <= 17 + 2,
-              "no line after the closing text says why the screen could not be used: %r" % reason)
+        check(got == expected_status, "status %d after the %s, expected %d; the console: %s"
+              % (got, ending, expected_status, text))
+        check(text[:len(expected_text)] == expected_text, "the console holds %s" % text)
+        reason = "".join(text[len(expected_text):])  # one line, wrapped at the console's width
+        check(reason.startswith("zorvane-intro: ") and reason_says in reason and len(text) <= len(expected_text) + 2,
+              "no line after %s says why the screen could not be used: %r" % (expected_text[0], reason))
         check_given_back(state)
-        print("a key ended it with status 0; then: %s" % reason)
+        print("the %s ended it with status %d; then: %s" % (ending, got, reason))
         guest.line("zorvane: end", 30)
     finally:
         guest.close()
@@ -674,8 +683,9 @@ def main():
     os.makedirs(args.guest, exist_ok=True)
     if args.case == "std_ctrl_z":
         return run_checked(args.case, stop_case, args)
-    if args.case == "no_drm":
-        return run_checked(args.case, terminal_case, args, False, False, "no DRM device")
+    if args.case in ("no_drm", "no_drm_ctrl_break"):
+        return run_checked(args.case, terminal_case, args, False, False, "no DRM device",
+                           "ctrl_break" if args.case.endswith("ctrl_break") else "key")
     if args.case == "no_access":
         return run_checked(args.case, terminal_case, args, True, True, "no access to /dev/dri/card0")
     adapter, ending = args.case.split("_", 1)

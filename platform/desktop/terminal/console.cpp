@@ -3,6 +3,8 @@
 #include "platform/desktop/terminal/console.h"
 
 #include <fcntl.h>
+#include <linux/keyboard.h>
+#include <linux/tiocl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -55,6 +58,20 @@ const char* own_name(int fd) {
         }
     }
     return nullptr;
+}
+
+// The Linux console sends the same for Pause and for Ctrl+Break: with Ctrl held, the console's
+// own shift state says, it was the break, which comes as Ctrl+C's SIGINT does.
+void take_pause() {
+    if (!typed.pause) {
+        return;
+    }
+    typed.pause = false;
+    char state = TIOCL_GETSHIFTSTATE;
+    constexpr int ctrl = 1 << KG_CTRL | 1 << KG_CTRLL | 1 << KG_CTRLR;
+    if (ioctl(tty_console.console, TIOCLINUX, &state) == 0 && (state & ctrl) != 0) {
+        raise(SIGINT);
+    }
 }
 
 }  // namespace
@@ -135,11 +152,13 @@ void tty_read_keys(std::vector<uint16_t>& words) {
     if (!any) {
         tty_keys_flush(typed, words);  // a lone ESC, once nothing more came with it
     }
+    take_pause();
 }
 
 void tty_decode_keys(const uint8_t* bytes, size_t count, std::vector<uint16_t>& words) {
     display_fed_keys = display_fed_keys || count > 0;
     tty_keys_feed(typed, bytes, count, words);
+    take_pause();
 }
 
 size_t tty_read_now(uint8_t* bytes, size_t size) {

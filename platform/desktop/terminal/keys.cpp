@@ -144,7 +144,9 @@ size_t decode_one(TtyKeys& keys, const uint8_t* bytes, size_t count, std::vector
             } else if (b == ';') {
                 first_parameter = false;
             } else if (ends_sequence(b)) {
-                if (const uint8_t scan = csi_key(b, parameter)) {
+                if (b == 'P' && i == 2) {
+                    keys.pause = true;  // the Linux console's Pause key, not F1
+                } else if (const uint8_t scan = csi_key(b, parameter)) {
                     words.push_back(extended(scan));
                 }
                 return i + 1;

@@ -16,6 +16,8 @@ struct TtyKeys {
     uint8_t held[32];
     size_t held_count = 0;
     bool skipping = false;
+    // The Linux console's Pause key came (ESC [ P), which is no key; Ctrl+Break sends the same.
+    bool pause = false;
     TtyCharset* charset = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // character set.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,29 @@ TEST(TtyKeys, BytesAndSequences) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.bytes), c.words) << "bytes \"" << c.bytes + (c.bytes[0] == 0x1b) << "\"";
+    }
+}
+
+// The Linux console sends ESC [ P for Pause, and for Ctrl+Break too: no key, but marked, so that
+// the console's shift state can tell the break; F1 with a modifier keeps its parameters.
+TEST(TtyKeys, TheLinuxConsolesPauseIsNoKeyButMarked) {
+    struct Case {
+        const char* bytes;
+        std::vector<uint16_t> words;
+        bool pause;
+    };
+    const Case cases[] = {
+        {"\x1b[P", {}, true},
+        {"x\x1b[Py", {0x2D78, 0x1579}, true},
+        {"\x1b[1;5P", {0x3B00}, false},
+        {"\x1bOP", {0x3B00}, false},
+    };
+    for (const Case& c : cases) {
+        TtyKeys keys;
+        std::vector<uint16_t> words;
+        tty_keys_feed(keys, reinterpret_cast<const uint8_t*>(c.bytes), std::strlen(c.bytes), words);
+        EXPECT_EQ(words, c.words) << "bytes \"" << c.bytes + 1 << "\"";
+        EXPECT_EQ(keys.pause, c.pause) << "bytes \"" << c.bytes + 1 << "\"";
     }
 }
 
