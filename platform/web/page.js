@@ -325,7 +325,8 @@ var introPage = (function () {
   function press(word) {
     if (running && word >= 0) {
       keys.push(word);
-      if (waiter) requestRefresh();  // a held first frame lets the key through
+      held = false;  // the key ends it: the first frame is held no longer
+      if (waiter) requestRefresh();
     }
   }
 

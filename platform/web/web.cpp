@@ -56,6 +56,7 @@ bool graphics;
 int cursor_row;
 int cursor_column;
 uint32_t frames_shown;
+uint32_t frames_drawn;  // the newest frame the page has drawn
 
 // What the page puts on its canvas: where, and the RGBA there.
 struct Drawing {
@@ -263,6 +264,12 @@ void enter_graphics_mode() {
 }
 
 void restore_text_mode(TextMode) {
+    // The last frame goes onto the page before the text screen takes its place: one composed in
+    // the refresh that ended the animation would otherwise never be drawn (the page draws after
+    // the program has run). One refresh at most, drawn or not.
+    if (frames_drawn != frames_shown) {
+        web_wait_refresh();
+    }
     // Only an 80x25 text screen is ever recorded here.
     for (auto& row : text_screen) {
         for (Cell& cell : row) {
@@ -284,6 +291,9 @@ void exit_program(uint8_t status) {
 // is: the picture by the window's sharp 4:3 scale, or the text screen by nearest neighbour. The
 // bars around it are the page's to keep black.
 extern "C" EMSCRIPTEN_KEEPALIVE const Drawing* web_draw(int width, int height) {
+    if (graphics) {
+        frames_drawn = frames_shown;
+    }
     const PictureRect place = graphics ? picture_layout(width, height).picture : text_place(width, height);
     drawing = Drawing{place.x, place.y, place.w, place.h, nullptr};
     if (place.w <= 0 || place.h <= 0) {
@@ -312,6 +322,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const Cell* web_text_cells() {
 // buffer was drained by the end).
 int main() {
     frames_shown = 0;
+    frames_drawn = 0;
     hosted_pace_restart();
     console_startup();
     run_intro();

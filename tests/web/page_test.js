@@ -245,9 +245,21 @@ const earlyKeys = [
   {name: 'Ctrl+C', act: (page) => page.keyboard.press('Control+c'), status: 255, mode: 'graphics'},
   {name: 'a click on the canvas', act: (page) => page.click('#screen'), status: 0, mode: 'text'},
 ];
-for (const early of earlyKeys) {
-  test(`${early.name} before the page's script has run ends it after one frame, status ${early.status}`, async () => {
+// Also where the display's refreshes come later than a frame is due (a slow or 30 Hz display): the
+// frame composed in the refresh that ends the loop still goes onto the page before the text.
+const refreshes = [
+  {name: '', late: 0},
+  {name: ', refreshes 25 ms late', late: 25},
+];
+for (const early of earlyKeys) for (const refresh of refreshes) {
+  test(`${early.name} before the page's script has run ends it after one frame, status ${early.status}${refresh.name}`, async () => {
     const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+    if (refresh.late) {
+      await page.addInitScript((late) => {
+        const onRefresh = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => setTimeout(() => onRefresh(callback), late);
+      }, refresh.late);
+    }
     page.problems = [];
     page.on('pageerror', (e) => page.problems.push(String(e)));
     let release;
