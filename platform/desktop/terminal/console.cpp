@@ -3,9 +3,9 @@
 #include "platform/desktop/terminal/console.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/keyboard.h>
 #include <linux/tiocl.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
