@@ -8,8 +8,8 @@ One way a run: slow_link_test.py WAY --intro ... --work ...   (WAY: kitty, sixel
 For a key and for Ctrl+C in turn, after the picture has run a few seconds: the closing text (or
 "^C") comes within LIMIT seconds of the key, and the intro's status is 0 (or 255). With kitty,
 also Ctrl+Z in an interactive shell: the shell reads nothing of the terminal's answers.
---case rate, delay, slow, far: the relay at other rates, each way delay seconds late (see each
-case)."""
+--case rate, delay, slow, far, asked: the relay at other rates, each way delay seconds late (see
+each case); asked: nothing forced, the way the answers name."""
 
 import argparse
 import collections
@@ -40,7 +40,7 @@ ANSWERS = [
     (re.compile(rb"\x1b\[16t"), b"\x1b[6;%d;%dt" % (CELL_H, CELL_W)),
     (re.compile(rb"\x1b\[14t"), b"\x1b[4;%d;%dt" % (ROWS * CELL_H, COLS * CELL_W)),
     (re.compile(rb"\x1b\[\?2;1;0S"), b"\x1b[?2;0;%d;%dS" % (COLS * CELL_W, ROWS * CELL_H)),
-    (re.compile(rb"\x1b_Gi=31,a=q[^\x1b]*\x1b\\\\"), b"\x1b_Gi=31;OK\x1b\\"),
+    (re.compile(rb"\x1b_Gi=31,a=q[^\x1b]*\x1b\\"), b"\x1b_Gi=31;OK\x1b\\"),
 ]
 QUESTIONS = re.compile(b"|".join(pattern.pattern for pattern, _ in ANSWERS))
 
@@ -147,14 +147,16 @@ class Far:
     answering the questions it finds in the stream; the far side runs the intro."""
 
     def __init__(self, args, sshd, way, shell=False, rate=RATE, delay=0.0):
+        """way: the way forced, or None for the one the intro chooses from the answers."""
         self.relay = Relay(("127.0.0.1", sshd.port), rate, delay)
         self.relay.start()
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ,
                     struct.pack("HHHH", ROWS, COLS, COLS * CELL_W, ROWS * CELL_H))
-        self.log = os.path.join(args.work, "intro-%s.log" % way)
-        env = ["ZORVANE_PICTURE=" + way, "INTRO_FRAME_LOG=1", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-               "COLORTERM=truecolor"]
+        self.log = os.path.join(args.work, "intro-%s.log" % (way or "asked"))
+        env = ["INTRO_FRAME_LOG=1", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "COLORTERM=truecolor"]
+        if way is not None:
+            env.insert(0, "ZORVANE_PICTURE=" + way)
         if args.lsan_suppressions:
             env.append("LSAN_OPTIONS=print_suppressions=0:suppressions=" + args.lsan_suppressions)
         self.command = ("env -u DISPLAY -u WAYLAND_DISPLAY %s %s 2>%s"
@@ -384,10 +386,33 @@ def slow_case(args, sshd, way, delay=0.0):
         stop_case(args, sshd, way, rate=1000, delay=delay)
 
 
+def asked_case(args, sshd, way):
+    """Nothing forced, at 100,000 bytes a second with 600 ms each way: the terminal's answers come
+    a round trip later, after a local terminal's wait, and the way they name is drawn all the
+    same, not half blocks; a key ends it."""
+    far = Far(args, sshd, None, rate=100000, delay=0.6)
+    try:
+        started(far, "asked")
+        far.read(args.warm)
+        log = open(far.log).read() if os.path.exists(far.log) else ""
+        chosen = re.search(r"terminal picture: ([a-z ]+), .* asked in ([0-9.]+) ms", log)
+        check(chosen is not None, "no way chosen in the log: %r" % log)
+        print("asked over 600 ms each way: %s, the answers in %s ms" % chosen.groups())
+        check(chosen.group(1) == way, "the terminal answers for %s; drawn in %s" % (way, chosen.group(1)))
+        frames = flowing(far, way, 3.0)
+        print("%s: %.1f frames a second" % (way, frames))
+        check(frames > 0, "no %s frames after %.0f s" % (way, args.warm))
+        offset = len(far.seen)
+        os.write(far.master, b"x")
+        check(far.wait_for(CLOSING, 10, offset) is not None, "no closing text within 10 s of a key")
+    finally:
+        far.close()
+
+
 def link_case(args, which, way):
     sshd = Sshd(args.work)
     try:
-        {"rate": rate_case, "delay": delay_case, "slow": slow_case,
+        {"rate": rate_case, "delay": delay_case, "slow": slow_case, "asked": asked_case,
          "far": lambda *a: slow_case(*a, delay=0.6)}[which](args, sshd, way)
     finally:
         sshd.close()
@@ -396,7 +421,7 @@ def link_case(args, which, way):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("way", choices=["kitty", "sixel", "blocks"])
-    parser.add_argument("--case", choices=["keys", "rate", "delay", "slow", "far"],
+    parser.add_argument("--case", choices=["keys", "rate", "delay", "slow", "far", "asked"],
                         default="keys",
                         help="keys: a key and Ctrl+C at 20,000 bytes a second; rate, delay, slow, "
                              "far: over links with delay and at 1,000 bytes a second")

@@ -119,6 +119,15 @@ bool tty_is_utf8() {
     return utf8;
 }
 
+bool tty_is_ssh_terminal() {
+    const char* const name = std::getenv("SSH_TTY");
+    unsigned int device = 0;
+    struct stat status;
+    return name != nullptr && ioctl(tty_console.console, TIOCGDEV, &device) == 0 &&
+           stat(name, &status) == 0 && S_ISCHR(status.st_mode) &&
+           major(status.st_rdev) == major(device) && minor(status.st_rdev) == minor(device);
+}
+
 const TtyTerminal& tty_terminal() {
     return capabilities;
 }

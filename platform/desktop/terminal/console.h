@@ -32,6 +32,10 @@ bool tty_gone();
 // True when the terminal's character set is UTF-8.
 bool tty_is_utf8();
 
+// True when the console is the terminal of an ssh session (SSH_TTY names it): what the terminal
+// at the far end answers comes a round trip of the link later.
+bool tty_is_ssh_terminal();
+
 // What the terminal can do, as terminfo says.
 const TtyTerminal& tty_terminal();
 

@@ -24,8 +24,10 @@ namespace {
 
 // How long the terminal has to answer what it can show. Terminals answer at once, and end the
 // wait with their device attributes; this is for those that ignore the questions, and for the
-// time a remote link takes.
+// time a remote link takes: at the end of an ssh session the answers come a round trip later,
+// which over a long link (a satellite's, 600 ms each way) is more than a local terminal's wait.
 constexpr double query_seconds = 0.5;
+constexpr double ssh_query_seconds = 2.0;
 
 // The way to draw, chosen at open, and the way drawn now (half blocks where the terminal is too
 // small for the way chosen).
@@ -142,7 +144,8 @@ void choose_way() {
     const TtyWay* forced_way = tty_forced_way(forced);
     const bool ask = forced_way == nullptr || tty_way_asks(*forced_way);
     if (ask) {
-        abilities = tty_ask(tty_fd(), tty_keys_fd(), query_seconds, link.typed);
+        abilities = tty_ask(tty_fd(), tty_keys_fd(),
+                            tty_is_ssh_terminal() ? ssh_query_seconds : query_seconds, link.typed);
     }
     way = tty_choose_way(abilities, forced);
     link.start(ask, asked_at, abilities);
