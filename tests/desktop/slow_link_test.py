@@ -424,7 +424,8 @@ def main():
     parser.add_argument("--case", choices=["keys", "rate", "delay", "slow", "far", "asked"],
                         default="keys",
                         help="keys: a key and Ctrl+C at 20,000 bytes a second; rate, delay, slow, "
-                             "far: over links with delay and at 1,000 bytes a second")
+                             "far: over links with delay and at 1,000 bytes a second; asked: the "
+                             "way chosen from answers 600 ms each way late")
     parser.add_argument("--intro", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--lsan-suppressions")
