@@ -332,9 +332,8 @@ TtyPlaced blocks_place(const TtySize& screen) {
     return {true, screen.cols, screen.rows, "cells"};
 }
 
-bool blocks_draw(const uint8_t* frame, std::string& out, size_t most) {
+void blocks_draw(const uint8_t* frame, std::string& out, size_t most) {
     blocks->draw(frame, out, most);
-    return true;
 }
 
 std::string blocks_erase() {

@@ -42,18 +42,20 @@ bool display_fed_keys = false;  // since the last tty_read_keys
 TtyTerminal capabilities;
 std::optional<TtyCharset> charset;
 
+// True when status is of the terminal device that fd, a terminal, stands for (/dev/tty for one).
+bool is_device_of(const struct stat& status, int fd) {
+    unsigned int device = 0;
+    return ioctl(fd, TIOCGDEV, &device) == 0 && S_ISCHR(status.st_mode) &&
+           major(status.st_rdev) == major(device) && minor(status.st_rdev) == minor(device);
+}
+
 // The terminal's own device file (/dev/pts/N), which /dev/tty stands for: a name shared by
 // every terminal would lock them all. From a standard stream on the same terminal, as a shell
 // leaves them; nullptr when none is.
 const char* own_name(int fd) {
-    unsigned int device = 0;
-    if (ioctl(fd, TIOCGDEV, &device) != 0) {
-        return nullptr;
-    }
     for (int stream = 0; stream <= 2; ++stream) {
         struct stat status;
-        if (isatty(stream) && fstat(stream, &status) == 0 && major(status.st_rdev) == major(device) &&
-            minor(status.st_rdev) == minor(device)) {
+        if (isatty(stream) && fstat(stream, &status) == 0 && is_device_of(status, fd)) {
             return ttyname(stream);
         }
     }
@@ -121,11 +123,8 @@ bool tty_is_utf8() {
 
 bool tty_is_ssh_terminal() {
     const char* const name = std::getenv("SSH_TTY");
-    unsigned int device = 0;
     struct stat status;
-    return name != nullptr && ioctl(tty_console.console, TIOCGDEV, &device) == 0 &&
-           stat(name, &status) == 0 && S_ISCHR(status.st_mode) &&
-           major(status.st_rdev) == major(device) && minor(status.st_rdev) == minor(device);
+    return name != nullptr && stat(name, &status) == 0 && is_device_of(status, tty_console.console);
 }
 
 const TtyTerminal& tty_terminal() {

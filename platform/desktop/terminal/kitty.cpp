@@ -299,8 +299,8 @@ TtyPlaced kitty_place(const TtySize& screen) {
     return {true, box.cols, box.rows, "cells"};
 }
 
-bool kitty_draw(const uint8_t* frame, std::string& out, size_t most) {
-    return tty_draw_image(*kitty, frame, out, most);
+void kitty_draw(const uint8_t* frame, std::string& out, size_t) {
+    kitty->draw(frame, out);
 }
 
 void kitty_close() {

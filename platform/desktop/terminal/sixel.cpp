@@ -159,8 +159,8 @@ TtyPlaced sixel_place(const TtySize& screen) {
             "pixels"};
 }
 
-bool sixel_draw(const uint8_t* frame, std::string& out, size_t most) {
-    return tty_draw_image(*sixel, frame, out, most);
+void sixel_draw(const uint8_t* frame, std::string& out, size_t) {
+    sixel->draw(frame, out);
 }
 
 void sixel_close() {

@@ -75,29 +75,15 @@ struct TtyWay {
     TtyPlaced (*place)(const TtySize& screen);
     // Appends to out the bytes that show frame (64,000 palette indices, 320x200); nothing where
     // neither the frame nor the place has changed. At most about most bytes: half blocks leave
-    // the cells past it for the next draw; an image larger than most is not sent at all (false),
-    // and the next draw sends the whole picture.
-    bool (*draw)(const uint8_t* frame, std::string& out, size_t most);
+    // the cells past it for the next draw. An image is appended whole, whatever most: the
+    // display takes it back where the link cannot take it, and places the way again before it
+    // is drawn next, which then sends the whole picture.
+    void (*draw)(const uint8_t* frame, std::string& out, size_t most);
     // What deletes its picture on the way out, before the screen is given back; empty for none.
     std::string (*erase)();
     // Frees its encoder.
     void (*close)();
 };
-
-// A way's draw for an encoder that sends each frame as one image: the image appended to out, or
-// nothing where it would take more than most bytes; then the encoder forgets what the terminal
-// shows, so that its next image is whole.
-template <class Encoder>
-bool tty_draw_image(Encoder& encoder, const uint8_t* frame, std::string& out, size_t most) {
-    const size_t start = out.size();
-    encoder.draw(frame, out);
-    if (out.size() - start > most) {
-        out.resize(start);
-        encoder.invalidate();  // the terminal shows what it showed
-        return false;
-    }
-    return true;
-}
 
 // Every way, best first; the last, half blocks, every terminal shows.
 extern const TtyWay* const tty_ways[];
